@@ -1,0 +1,62 @@
+#include "common/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lumra {
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) Close();
+}
+
+bool OutputFile::Open(const char* path, Mode mode) {
+  if (file_ != nullptr) Close();
+  failed_ = false;
+  if (mode == Mode::kReplace) {
+    file_ = fopen(path, "wb");
+  } else {
+    // O_EXCL makes "does it exist" and "create it" one step, so no other writer can slip between.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file_ = fdopen(fd, "wb");
+      if (file_ == nullptr) close(fd);
+    }
+  }
+  owned_ = file_ != nullptr;
+  return file_ != nullptr;
+}
+
+void OutputFile::Adopt(FILE* stream) {
+  if (file_ != nullptr) Close();
+  file_ = stream;
+  owned_ = false;
+  failed_ = stream == nullptr;
+}
+
+bool OutputFile::Write(const void* data, size_t size) {
+  if (file_ == nullptr || failed_) return false;
+  if (size > 0 && fwrite(data, 1, size, file_) != size) failed_ = true;
+  return !failed_;
+}
+
+bool OutputFile::Close() {
+  if (file_ == nullptr) return false;
+  bool ok = !failed_;
+  if (fflush(file_) != 0 || ferror(file_)) ok = false;
+  if (owned_) {
+    if (fclose(file_) != 0) ok = false;
+  }
+  file_ = nullptr;
+  owned_ = false;
+  failed_ = false;
+  return ok;
+}
+
+bool WriteWholeFile(const char* path, const void* data, size_t size, OutputFile::Mode mode) {
+  OutputFile out;
+  if (!out.Open(path, mode)) return false;
+  const bool written = out.Write(data, size);
+  return out.Close() && written;
+}
+
+}  // namespace lumra

@@ -1,0 +1,47 @@
+// The one way the programs write output files: every write is checked, and a failed fflush or
+// fclose (a full disk, a closed pipe) is a failed write like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace lumra {
+
+class OutputFile {
+ public:
+  enum class Mode {
+    kReplace,    // create or truncate
+    kExclusive,  // create only; fails when the file exists
+  };
+
+  OutputFile() = default;
+  ~OutputFile();  // closes a file still open (the result is then lost: call Close to see it)
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens `path` for binary writing; false (with errno set) when it cannot be opened.
+  bool Open(const char* path, Mode mode = Mode::kReplace);
+  // Takes an already open stream (for example stdout); it is flushed but not closed by Close.
+  void Adopt(FILE* stream);
+
+  bool is_open() const { return file_ != nullptr; }
+  FILE* stream() const { return file_; }
+
+  // False once any write has failed; a short write counts as failed.
+  bool Write(const void* data, size_t size);
+  // Flushes and closes; true only when every write, the flush and the close succeeded.
+  bool Close();
+
+ private:
+  FILE* file_ = nullptr;
+  bool owned_ = false;
+  bool failed_ = false;
+};
+
+// Writes `size` bytes to `path` (replacing it) through OutputFile; true on complete success.
+bool WriteWholeFile(const char* path, const void* data, size_t size,
+                    OutputFile::Mode mode = OutputFile::Mode::kReplace);
+
+}  // namespace lumra

@@ -1,0 +1,107 @@
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/file_status.h"
+#include "platform/mapped_file.h"
+#include "platform/system_info.h"
+
+namespace lumra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+int OpenDescriptorCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lumra-platform-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string dir_;
+};
+
+TEST_F(ScratchDir, MapsAWholeFileReadOnly) {
+  const std::string path = Write("data.bin", "hello mapping");
+  const FileHandle file = OpenFileForSequentialRead(path.c_str());
+  ASSERT_NE(file, kInvalidFileHandle);
+  uint64_t size = 0;
+  ASSERT_TRUE(QueryFileSize(file, &size));
+  EXPECT_EQ(size, 13u);
+  const uint8_t* view = MapReadOnlyView(file, size);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), size), "hello mapping");
+  UnmapView(view, size);
+  CloseFile(file);
+}
+
+TEST_F(ScratchDir, RefusesWhatCannotBeMapped) {
+  const int before = OpenDescriptorCount();
+  EXPECT_EQ(OpenFileForSequentialRead((dir_ + "/missing").c_str()), kInvalidFileHandle);
+  EXPECT_EQ(OpenFileForSequentialRead(dir_.c_str()), kInvalidFileHandle);  // a directory
+  EXPECT_EQ(OpenDescriptorCount(), before);
+
+  const std::string empty = Write("empty", "");
+  const FileHandle file = OpenFileForSequentialRead(empty.c_str());
+  ASSERT_NE(file, kInvalidFileHandle);
+  EXPECT_EQ(MapReadOnlyView(file, 0), nullptr);
+  CloseFile(file);
+  EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST_F(ScratchDir, TellsRegularFilesFromPipes) {
+  const std::string path = Write("seven", "1234567");
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  FileStatus status;
+  ASSERT_TRUE(StatusOfOpenFile(file, &status));
+  EXPECT_TRUE(status.is_regular);
+  EXPECT_EQ(status.size, 7u);
+  fclose(file);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FILE* pipe_end = fdopen(fds[0], "rb");
+  ASSERT_TRUE(StatusOfOpenFile(pipe_end, &status));
+  EXPECT_FALSE(status.is_regular);
+  fclose(pipe_end);
+  close(fds[1]);
+  EXPECT_TRUE(SetBinaryMode(stdout));
+  EXPECT_FALSE(StatusOfOpenFile(nullptr, &status));
+}
+
+TEST(Clock, IsMonotonicWithNanosecondTicks) {
+  EXPECT_EQ(PerformanceFrequency(), 1000000000u);
+  const uint64_t a = PerformanceCounter();
+  const uint64_t b = PerformanceCounter();
+  EXPECT_LE(a, b);
+  EXPECT_GT(MonotonicSeconds(), 0.0);
+}
+
+TEST(SystemInfo, KnowsTheExecutableAndProcessors) {
+  const std::string self = ExecutablePath();
+  EXPECT_EQ(fs::path(self).filename(), "platform_test");
+  EXPECT_TRUE(fs::path(self).is_absolute());
+  EXPECT_EQ(ProcessorCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+}  // namespace
+}  // namespace lumra::platform
