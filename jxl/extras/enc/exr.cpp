@@ -1,0 +1,7 @@
+#include "jxl/extras/enc/exr.h"
+
+namespace jxl::extras {
+
+std::unique_ptr<Encoder> GetEXREncoder() { return nullptr; }
+
+}  // namespace jxl::extras
