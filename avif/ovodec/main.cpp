@@ -1,0 +1,17 @@
+// ovodec: decodes an AVIF file into PNG, JPEG or Y4M (one frame, or every frame into numbered
+// files), or prints what it holds.
+#include "avif/ovodec/decode_run.h"
+#include "avif/ovodec/options.h"
+
+int main(int argc, char** argv) {
+  ovodecOptions options;
+  switch (ovodecParseOptions(argc, argv, &options)) {
+    case ovodecParseOutcome::kExitOK:
+      return 0;
+    case ovodecParseOutcome::kExitFail:
+      return 1;
+    case ovodecParseOutcome::kRun:
+      break;
+  }
+  return ovodecRun(options);
+}
