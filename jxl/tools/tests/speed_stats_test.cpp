@@ -3,8 +3,8 @@
 #include <jxl/decode.h>
 
 #include <cmath>
-#include <iterator>
-#include <regex>
+#include <algorithm>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -102,32 +102,59 @@ TEST(Clock, IsMonotonic) {
   EXPECT_GT(a, 0.0);
 }
 
+// Checks the bracketed target list: known targets best first, at most one of them wrapped in
+// underscores as the dispatched one, else a note naming the dispatched target.
+void ExpectTargetList(const std::string& list) {
+  if (list == "no targets found") return;
+  const std::vector<std::string> order = {"AVX2", "SSE4", "SSE2"};
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+    items.push_back(list.substr(start, comma - start));
+  }
+  items.push_back(list.substr(start));
+  int marked = 0;
+  size_t last_rank = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::string name = items[i];
+    if (name.rfind("unsupported but chosen: ", 0) == 0) {
+      EXPECT_EQ(i + 1, items.size()) << list;
+      EXPECT_EQ(marked, 0) << list;
+      EXPECT_GT(name.size(), 24u) << list;
+      continue;
+    }
+    if (name.size() > 2 && name.front() == '_' && name.back() == '_') {
+      ++marked;
+      name = name.substr(1, name.size() - 2);
+    }
+    const auto rank = std::find(order.begin(), order.end(), name);
+    ASSERT_NE(rank, order.end()) << list;
+    EXPECT_GE(static_cast<size_t>(rank - order.begin()), last_rank) << list;
+    last_rank = static_cast<size_t>(rank - order.begin()) + 1;
+  }
+  EXPECT_LE(marked, 1) << list;
+}
+
 TEST(CodecConfig, BannerShape) {
   const uint32_t v = JxlDecoderVersion();
   const std::string version = "v" + std::to_string(v / 1000000) + "." +
                               std::to_string(v / 1000 % 1000) + "." + std::to_string(v % 1000);
   EXPECT_EQ(version, "v0.11.2");
-  const std::string target = "(AVX2|SSE4|SSE2)";
-  // Listed targets in best-first order, the dispatched one in underscores, or a note when the
-  // dispatched target is not among them.
-  const std::regex shape("^" + std::string("v0\\.11\\.2 ") + "\\[(((_" + target + "_|" + target +
-                         ")(,(_" + target + "_|" + target + "))*(,unsupported but chosen: [A-Z0-9_]+)?)" +
-                         "|no targets found)\\] \\{[A-Za-z]+ [0-9.]+\\}$");
   const std::string banner = CodecConfigString(v);
-  EXPECT_TRUE(std::regex_match(banner, shape)) << banner;
-  // At most one listed target is marked as dispatched.
-  const std::regex marked("[\\[,]_");
-  EXPECT_LE(std::distance(std::sregex_iterator(banner.begin(), banner.end(), marked),
-                          std::sregex_iterator()),
-            1)
-      << banner;
-  const size_t avx2 = banner.find("AVX2"), sse2 = banner.find("SSE2");
-  if (avx2 != std::string::npos && sse2 != std::string::npos) {
-    EXPECT_LT(avx2, sse2);
-  }
+  ASSERT_EQ(banner.rfind(version + " [", 0), 0u) << banner;
+  const size_t close = banner.find("] {");
+  ASSERT_NE(close, std::string::npos) << banner;
+  ExpectTargetList(banner.substr(version.size() + 2, close - version.size() - 2));
+  const std::string compiler = banner.substr(close + 3);
+  ASSERT_FALSE(compiler.empty());
+  EXPECT_EQ(compiler.back(), '}') << banner;
+  const size_t space = compiler.find(' ');
+  ASSERT_NE(space, std::string::npos) << banner;
+  EXPECT_EQ(compiler.find_first_not_of("0123456789.", space + 1), compiler.size() - 1) << banner;
 
   const std::string bare = CodecConfigString(0);
   EXPECT_EQ(bare[0], '[') << bare;  // no version, and the tools version "(unknown)" is left out
+  EXPECT_EQ(bare, banner.substr(version.size() + 1));
 }
 
 }  // namespace
