@@ -42,35 +42,36 @@ class RejectedCommandLines(zs.ZelldecTestCase):
         use = "Use '%s -h' for more information\n" % zs.zelldec_path()
         j = self.jxl
         missing = self.path("missing.jxl")
+        o = self.path
         cases = [
             (["--nope"], "Unknown argument: --nope\n" + use),
-            (["-q5", j, "o.jpg"], "Unknown argument: -q5\n" + use),
+            (["-q5", j, o("o.jpg")], "Unknown argument: -q5\n" + use),
             (["--num_threads", "abc", j], "Unable to interpret as signed integer: abc.\n"
              "Error parsing flag --num_threads\n" + use),
-            (["--num_threads=-2", j, "o.png"],
+            (["--num_threads=-2", j, o("o.png")],
              "Invalid flag value for --num_threads: must be -1, 0 or positive.\n" + use),
             (["--quiet=1"], "--quiet didn't expect any argument passed to it.\n"
              "Error parsing flag --quiet=1\n" + use),
-            ([j, "o.png", "--num_reps"], "--num_reps expected an argument but none passed.\n"
+            ([j, o("o.png"), "--num_reps"], "--num_reps expected an argument but none passed.\n"
              "Error parsing flag --num_reps\n" + use),
-            ([j, "a.png", "b.png"], "Unknown argument: b.png\n" + use),
-            ([missing, "o.png"], "couldn't load %s\n" % missing),
+            ([j, o("a.png"), o("b.png")], "Unknown argument: %s\n" % o("b.png") + use),
+            ([missing, o("o.png")], "couldn't load %s\n" % missing),
             ([j], "No output file specified and --disable_output flag not passed.\n"),
-            ([j, "o.png", "-J"], "Error: --reconstruct_jpeg requires output format to be JPEG.\n"),
-            ([j, "o.jpg", "-J", "-j"], "Error: --pixels_to_jpeg and --jpeg_quality cannot be "
+            ([j, o("o.png"), "-J"], "Error: --reconstruct_jpeg requires output format to be JPEG.\n"),
+            ([j, o("o.jpg"), "-J", "-j"], "Error: --pixels_to_jpeg and --jpeg_quality cannot be "
              "used with --reconstruct_jpeg.\n"),
-            ([j, "o.jpg", "-J", "-q", "90"], "Error: --pixels_to_jpeg and --jpeg_quality cannot "
+            ([j, o("o.jpg"), "-J", "-q", "90"], "Error: --pixels_to_jpeg and --jpeg_quality cannot "
              "be used with --reconstruct_jpeg.\n"),
-            ([j, "o.jpg", "-J"], "Error: could not decode losslessly to JPEG.\n"),
-            ([j, "o.tif"], "can't decode to the file extension '.tif'.\n"),
-            ([j, "o.png", "--output_format", "tiff"], "can't decode to the file extension '.tiff'.\n"),
-            ([j, "noextension"], "couldn't detect output format, consider using --output_format.\n"),
+            ([j, o("o.jpg"), "-J"], "Error: could not decode losslessly to JPEG.\n"),
+            ([j, o("o.tif")], "can't decode to the file extension '.tif'.\n"),
+            ([j, o("o.png"), "--output_format", "tiff"], "can't decode to the file extension '.tiff'.\n"),
+            ([j, o("noextension")], "couldn't detect output format, consider using --output_format.\n"),
             ([j, "-"], "couldn't detect output format, consider using --output_format.\n"),
-            ([j, "o.exr"], "can't decode to the file extension '.exr'.\n"),
-            ([j, "o.png", "--alpha_blend", "--background", "grey"], "Invalid background color grey\n"),
-            ([j, "o.png", "--alpha_blend", "--background=#zzzzzz"], "Invalid background color #zzzzzz\n"),
-            ([j, "o.jpg", "-j", "--use_sjpeg"], "Encode failed\n"),
-            ([j, "o.png", "--color_space", "nonsense"], "DecompressJxlToPackedPixelFile failed\n"),
+            ([j, o("o.exr")], "can't decode to the file extension '.exr'.\n"),
+            ([j, o("o.png"), "--alpha_blend", "--background", "grey"], "Invalid background color grey\n"),
+            ([j, o("o.png"), "--alpha_blend", "--background=#zzzzzz"], "Invalid background color #zzzzzz\n"),
+            ([j, o("o.jpg"), "-j", "--use_sjpeg"], "Encode failed\n"),
+            ([j, o("o.png"), "--color_space", "nonsense"], "DecompressJxlToPackedPixelFile failed\n"),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
