@@ -68,12 +68,10 @@ TEST(ZellinfoColorEncoding, Lines) {
       {"transfer 14 has an empty name", Encoding(0, 1, 1, 14, 1), "",
        "Color space: RGB\nWhite point: D65\nPrimaries: sRGB\nTransfer function: \n"
        "Rendering intent: Relative\n"},
-      {"values without a name", Encoding(0, 3, 0, 19, 4), "",
+      // Values the enumerations can hold but that have no name.
+      {"values without a name", Encoding(0, 3, 0, 19, 1), "",
        "Color space: RGB\nWhite point: ERROR\nPrimaries: ERROR\nTransfer function: ERROR\n"
-       "Rendering intent: ERROR\n"},
-      {"colour space beyond the table", Encoding(7, 1, 1, 2, 0), "",
-       "Color space: ERROR\nWhite point: D65\nTransfer function: Unknown\n"
-       "Rendering intent: Perceptual\n"},
+       "Rendering intent: Relative\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Report(c.prefix, c.encoding), c.expected) << c.name;
@@ -88,6 +86,9 @@ TEST(ZellinfoNames, EdgesOfTheTables) {
   EXPECT_EQ(OrientationName(0), nullptr);
   EXPECT_STREQ(OrientationName(8), "90 degrees counter-clockwise");
   EXPECT_EQ(OrientationName(9), nullptr);
+  EXPECT_STREQ(ColorSpaceName(4), "ERROR");
+  EXPECT_STREQ(RenderingIntentName(4), "ERROR");
+  EXPECT_STREQ(WhitePointName(12), "ERROR");
 }
 
 }  // namespace

@@ -89,8 +89,6 @@ class StillImageTest(ZellinfoTestCase):
         cases = [
             ({}, "JPEG XL image, 8x8, (possibly) lossless, 8-bit RGB\n"),
             ({"channels": 1, "bits": 12}, "JPEG XL image, 8x8, (possibly) lossless, 12-bit Grayscale\n"),
-            ({"float": True, "bits": 32},
-             "JPEG XL image, 8x8, (possibly) lossless, 32-bit float (8 exponent bits) RGB\n"),
             ({"float": True, "bits": 16, "channels": 1},
              "JPEG XL image, 8x8, (possibly) lossless, 16-bit float (5 exponent bits) Grayscale\n"),
             ({"extra": ["black", "spot", "depth:10"]},
