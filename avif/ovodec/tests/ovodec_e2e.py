@@ -90,25 +90,25 @@ def make_fixtures(folder):
     def path(name):
         return os.path.join(folder, name)
 
-    lt.magick("-size", "64x48", "gradient:red-blue", path("still.png"))
+    lt.magick("-size", "64x48", "gradient:red-blue", "-depth", "8", path("still.png"))
     heif_enc(path("still.avif"), "-q", "90", path("still.png"))
 
     # Semi-transparent pure red: premultiplying by alpha halves the colour.
-    lt.magick("-size", "32x32", "xc:rgba(255,0,0,0.5)", path("alpha.png"))
+    lt.magick("-size", "32x32", "xc:rgba(255,0,0,0.5)", "-depth", "8", path("alpha.png"))
     heif_enc(path("alpha.avif"), "-q", "95", path("alpha.png"))
 
     lt.magick("-size", "40x30", "-depth", "16", "gradient:#102030-#f0e0d0", path("deep.png"))
     for bits in (10, 12):
         heif_enc(path("deep%d.avif" % bits), "-b", bits, "-q", "90", path("deep.png"))
 
-    lt.magick("-size", "128x128", "plasma:fractal", "-seed", "3", path("grid.png"))
+    lt.magick("-seed", "3", "-size", "128x128", "plasma:fractal", "-depth", "8", path("grid.png"))
     heif_enc(path("grid.avif"), "--cut-tiles", "64", "-q", "90", path("grid.png"))
 
     colours = ["rgb(200,40,40)", "rgb(40,200,40)", "rgb(40,40,200)"]
     frames = []
     for i, colour in enumerate(colours):
         frames.append(path("frame-%d.png" % (i + 1)))
-        lt.magick("-size", "32x32", "xc:" + colour, frames[-1])
+        lt.magick("-size", "32x32", "xc:" + colour, "-depth", "8", frames[-1])
     heif_enc(path("seq.avif"), "-S", "--timebase", "10", "--duration", "1", "-q", "90", *frames)
 
     rows = [b"".join(bytes([x * 8, y * 8, 100]) for x in range(32)) for y in range(32)]
@@ -121,7 +121,7 @@ def make_fixtures(folder):
         f.write(lt.png_bytes(32, 32, rows, 2, chunks=[(b"iCCP", b"lumra\0\0" + zlib.compress(profile))]))
     heif_enc(path("icc.avif"), path("icc.png"))
 
-    lt.magick("-size", "32x32", "gradient:", path("exif.jpg"))
+    lt.magick("-size", "32x32", "gradient:", "-depth", "8", path("exif.jpg"))
     check_run(["exiftool", "-q", "-overwrite_original", "-Make=LumraTest", path("exif.jpg")])
     heif_enc(path("exif.avif"), path("exif.jpg"))
 
@@ -253,7 +253,7 @@ class StillImageTest(OvodecTestCase):
     def test_alpha_survives_to_png(self):
         out = self.path("out.png")
         self.decode(fixture("alpha.avif"), out)
-        self.assertIn(identify(out, "%[channels]"), ("srgba", "srgba  4.0"))
+        self.assertTrue(identify(out, "%[channels]").startswith("srgba"))
         self.assertGreater(lt.psnr(out, self.reference(fixture("alpha.avif"))), 40)
 
     def test_raw_color_keeps_colour_under_alpha_in_jpeg(self):
@@ -277,10 +277,12 @@ class StillImageTest(OvodecTestCase):
 
     def test_grid_decodes_to_the_whole_image(self):
         out = self.path("grid.png")
-        stdout, _ = self.decode(fixture("grid.avif"), out)
+        # heif-dec upsamples chroma by the nearest sample; with the same choice the two decodes
+        # agree closely, and a misplaced cell could not hide.
+        stdout, _ = self.decode("-u", "nearest", fixture("grid.avif"), out)
         self.assertIn("[128x128]", stdout)
         self.assertEqual(identify(out, "%wx%h"), "128x128")
-        self.assertGreater(lt.psnr(out, self.reference(fixture("grid.avif"))), 40)
+        self.assertGreater(lt.psnr(out, self.reference(fixture("grid.avif"))), 50)
 
     def test_jpeg_output_and_quality_clamp(self):
         reference = self.reference(fixture("still.avif"))
@@ -303,7 +305,7 @@ class StillImageTest(OvodecTestCase):
             self.decode("--png-compress", level, fixture("grid.avif"), out)
             sizes[level] = os.path.getsize(out)
         self.assertGreater(sizes["0"], sizes["9"])
-        self.assertEqual(lt.psnr(self.path("c0.png"), self.path("c9.png")), float("inf"))
+        self.assertEqual(lt.decode_rgba16(self.path("c0.png")), lt.decode_rgba16(self.path("c9.png")))
 
     def test_y4m_output(self):
         out = self.path("out.y4m")
