@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,6 +57,23 @@ TEST(OutputFile, AFullDeviceIsAFailedWrite) {
   EXPECT_FALSE(WriteWholeFile("/dev/full", "abc", 3));
   std::vector<char> big(1 << 20, 'x');
   EXPECT_FALSE(WriteWholeFile("/dev/full", big.data(), big.size()));
+}
+
+TEST(OutputFile, AFailedFileIsRemovedNotLeftHalfWritten) {
+  // A file-size limit makes the disk look full after 4 KiB.
+  const std::string path = TempPath("-partial");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::vector<char> big(1 << 20, 'x');
+  const bool written = WriteWholeFile(path.c_str(), big.data(), big.size());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(OutputFile, ExclusiveCreationNeverReplaces) {

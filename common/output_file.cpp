@@ -1,6 +1,7 @@
 #include "common/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumra {
@@ -23,6 +24,9 @@ bool OutputFile::Open(const char* path, Mode mode) {
     }
   }
   owned_ = file_ != nullptr;
+  removable_path_.clear();
+  struct stat st;
+  if (file_ != nullptr && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) removable_path_ = path;
   return file_ != nullptr;
 }
 
@@ -31,6 +35,7 @@ void OutputFile::Adopt(FILE* stream) {
   file_ = stream;
   owned_ = false;
   failed_ = stream == nullptr;
+  removable_path_.clear();
 }
 
 bool OutputFile::Write(const void* data, size_t size) {
@@ -46,6 +51,8 @@ bool OutputFile::Close() {
   if (owned_) {
     if (fclose(file_) != 0) ok = false;
   }
+  if (!ok && !removable_path_.empty()) unlink(removable_path_.c_str());
+  removable_path_.clear();
   file_ = nullptr;
   owned_ = false;
   failed_ = false;

@@ -1,5 +1,6 @@
 // The one way the programs write output files: every write is checked, and a failed fflush or
-// fclose (a full disk, a closed pipe) is a failed write like any other.
+// fclose (a full disk, a closed pipe) is a failed write like any other. A regular file that failed
+// is removed, so no damaged output is left behind looking like a good one.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +32,13 @@ class OutputFile {
 
   // False once any write has failed; a short write counts as failed.
   bool Write(const void* data, size_t size);
-  // Flushes and closes; true only when every write, the flush and the close succeeded.
+  // Flushes and closes; true only when every write, the flush and the close succeeded. On failure
+  // a regular file that Open created or truncated is removed (devices and adopted streams never).
   bool Close();
 
  private:
   FILE* file_ = nullptr;
+  std::string removable_path_;  // set while the open file is a regular file of ours
   bool owned_ = false;
   bool failed_ = false;
 };
