@@ -115,6 +115,7 @@ bool ExtractJpegXMP(const std::vector<JpegSegment>& app1, uint32_t sizeLimit,
   }
 
   bool haveExtended = false;
+  bool incomplete = false;  // the pieces present cannot cover the packet: nothing is copied
   const uint8_t* guid = nullptr;
   uint32_t fullLength = 0;
   std::unique_ptr<uint8_t[]> extended;
@@ -149,15 +150,14 @@ bool ExtractJpegXMP(const std::vector<JpegSegment>& app1, uint32_t sizeLimit,
       return false;
     }
     if (!haveExtended) {
-      if (pieceFullLength > bytesPresent) {
-        fprintf(stderr, "XMP extraction failed: missing extended XMP segments\n");
-        return false;
-      }
-      extended.reset(new (std::nothrow) uint8_t[pieceFullLength]);
-      covered.reset(new (std::nothrow) bool[pieceFullLength]());
-      if (!extended || !covered) {
-        fprintf(stderr, "XMP extraction failed: out of memory\n");
-        return false;
+      incomplete = pieceFullLength > bytesPresent;
+      if (!incomplete) {
+        extended.reset(new (std::nothrow) uint8_t[pieceFullLength]);
+        covered.reset(new (std::nothrow) bool[pieceFullLength]());
+        if (!extended || !covered) {
+          fprintf(stderr, "XMP extraction failed: out of memory\n");
+          return false;
+        }
       }
       haveExtended = true;
       guid = pieceGuid;
@@ -172,6 +172,7 @@ bool ExtractJpegXMP(const std::vector<JpegSegment>& app1, uint32_t sizeLimit,
         return false;
       }
     }
+    if (incomplete) continue;  // the later pieces are still checked
     bool* range = covered.get() + offset;
     if (std::find(range, range + pieceSize, true) != range + pieceSize) {
       fprintf(stderr, "XMP extraction failed: overlapping extended XMP segments\n");
@@ -182,7 +183,8 @@ bool ExtractJpegXMP(const std::vector<JpegSegment>& app1, uint32_t sizeLimit,
   }
 
   if (haveExtended) {
-    if (std::find(covered.get(), covered.get() + fullLength, false) != covered.get() + fullLength) {
+    if (incomplete ||
+        std::find(covered.get(), covered.get() + fullLength, false) != covered.get() + fullLength) {
       fprintf(stderr, "XMP extraction failed: missing extended XMP segments\n");
       return false;
     }

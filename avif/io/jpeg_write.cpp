@@ -67,11 +67,13 @@ bool PrepareExif(const avifImage* image, std::vector<uint8_t>* segmentData) {
   return true;
 }
 
-// The standard XMP segment, or an empty vector when there is no XMP or it is too big for one.
-bool PrepareXmp(const avifImage* image, std::vector<uint8_t>* segmentData) {
+// The standard XMP segment; left empty when there is no XMP or it is too big for one segment
+// (`dropped` then tells the writer to say so in its turn).
+bool PrepareXmp(const avifImage* image, std::vector<uint8_t>* segmentData, bool* dropped) {
+  *dropped = false;
   if (image->xmp.size == 0) return true;
   if (image->xmp.size > kMaxXmpSize) {
-    fprintf(stderr, "Warning writing JPEG metadata: XMP payload is too big and was dropped\n");
+    *dropped = true;
     return true;
   }
   try {
@@ -87,7 +89,7 @@ bool PrepareXmp(const avifImage* image, std::vector<uint8_t>* segmentData) {
 // Runs inside the error guard.
 void Compress(j_compress_ptr cinfo, FILE* file, const avifRGBImage* view, int quality,
               const avifImage* image, const std::vector<uint8_t>& exif,
-              const std::vector<uint8_t>& xmp) {
+              const std::vector<uint8_t>& xmp, bool xmpDropped) {
   jpeg_stdio_dest(cinfo, file);
   cinfo->image_width = view->width;
   cinfo->image_height = view->height;
@@ -107,7 +109,9 @@ void Compress(j_compress_ptr cinfo, FILE* file, const avifRGBImage* view, int qu
     const size_t piece = exif.size() - at < kMaxSegmentData ? exif.size() - at : kMaxSegmentData;
     jpeg_write_marker(cinfo, JPEG_APP0 + 1, exif.data() + at, static_cast<unsigned int>(piece));
   }
-  if (!xmp.empty()) {
+  if (xmpDropped) {
+    fprintf(stderr, "Warning writing JPEG metadata: XMP payload is too big and was dropped\n");
+  } else if (!xmp.empty()) {
     jpeg_write_marker(cinfo, JPEG_APP0 + 1, xmp.data(), static_cast<unsigned int>(xmp.size()));
   }
 
@@ -156,7 +160,8 @@ bool avifJPEGWrite(const char* filename, const avifImage* image, int quality,
   }
 
   if (image->exif.size > 0 && !PrepareExif(image, &exif)) return false;
-  if (!PrepareXmp(image, &xmp)) return false;
+  bool xmpDropped = false;
+  if (!PrepareXmp(image, &xmp, &xmpDropped)) return false;
 
   if (!out.Open(filename)) {
     fprintf(stderr, "Can't open JPEG file for write: %s\n", filename);
@@ -167,7 +172,7 @@ bool avifJPEGWrite(const char* filename, const avifImage* image, int quality,
   if (!lumra::JpegGuard(&compressor.errors, [&] {
         jpeg_create_compress(cinfo);
         compressor.created = true;
-        Compress(cinfo, out.stream(), &view, quality, image, exif, xmp);
+        Compress(cinfo, out.stream(), &view, quality, image, exif, xmp, xmpDropped);
       })) {
     return false;
   }
