@@ -193,9 +193,10 @@ TEST(EncodeImageJXL, MetadataForcesTheContainerAndBoxesInOrder) {
 
 TEST(EncodeImageJXL, ExifWithoutTiffHeaderIsDroppedButOtherBoxesStay) {
   const std::vector<uint8_t> tiff = Tiff();
+  const char kNotTiff[] = "Exif\0\0not a tiff header at all";
   const std::vector<std::vector<uint8_t>> bad_exif = {
       std::vector<uint8_t>(tiff.begin(), tiff.begin() + 11),  // too short
-      Bytes(std::string("Exif\0\0not a tiff header at all", 32)),
+      Bytes(std::string(kNotTiff, sizeof kNotTiff - 1)),
   };
   for (const auto& exif : bad_exif) {
     PackedPixelFile ppf = MakeImage(8, 8, 3);
