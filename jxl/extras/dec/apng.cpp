@@ -165,7 +165,8 @@ Status ApngReader::StartImageData() {
   if (!buffer_size || file_bits / 8 > kMaxDeflateRatio * bytes_.size()) {
     return JXL_FAILURE("PNG: image data cannot fit the file");
   }
-  row_buffer_.reset(static_cast<uint8_t*>(std::malloc(std::max<size_t>(*buffer_size, 1))));
+  // Zeroed, so rows the data never reach are black rather than uninitialised memory.
+  row_buffer_.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(*buffer_size, 1), 1)));
   if (row_buffer_ == nullptr) return JXL_FAILURE("PNG: out of memory");
   std::vector<uint8_t*> rows(height_);
   for (size_t y = 0; y < height_; ++y) rows[y] = row_buffer_.get() + y * row_bytes_;
