@@ -424,12 +424,24 @@ TEST_F(JxlDecodeTest, JpegReconstructionGivesBackTheOriginalFile) {
   ASSERT_EQ(std::system(("magick -size 24x16 gradient:red-blue -quality 90 '" + jpeg_path + "'")
                             .c_str()),
             0);
-  const std::vector<uint8_t> jpeg = test::ReadTestFile(jpeg_path);
-  const std::vector<uint8_t> file = MakeJxl("recon.jxl", "--jpeg " + jpeg_path);
-  PackedPixelFile ppf;
-  std::vector<uint8_t> rebuilt;
-  ASSERT_TRUE(Decode(file, CodestreamDepth({Format(3, JXL_TYPE_UINT8)}), &ppf, nullptr, &rebuilt));
-  EXPECT_EQ(rebuilt, jpeg);
+  // A long comment compresses well inside the JPEG XL file, so the rebuilt JPEG outgrows the
+  // first output chunk.
+  const std::string padded_path = Path("padded.jpg");
+  ASSERT_EQ(std::system(("magick -size 24x16 xc:green -set comment \"$(head -c 60000 /dev/zero | "
+                         "tr '\\0' a)\" '" + padded_path + "'").c_str()),
+            0);
+  for (const std::string& path : {jpeg_path, padded_path}) {
+    SCOPED_TRACE(path);
+    const std::vector<uint8_t> jpeg = test::ReadTestFile(path);
+    const std::vector<uint8_t> file = MakeJxl("recon.jxl", "--jpeg " + path);
+    if (path == padded_path) {
+      ASSERT_LT(file.size() * 3 / 2 + 1024, jpeg.size());
+    }
+    PackedPixelFile ppf;
+    std::vector<uint8_t> rebuilt;
+    ASSERT_TRUE(Decode(file, CodestreamDepth({Format(3, JXL_TYPE_UINT8)}), &ppf, nullptr, &rebuilt));
+    EXPECT_EQ(rebuilt, jpeg);
+  }
 
   // Without reconstruction data the JPEG road fails silently and the caller decodes pixels.
   const std::vector<uint8_t> plain = MakeJxl("plain.jxl", "--size 4x4");
