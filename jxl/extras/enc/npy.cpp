@@ -150,7 +150,8 @@ void GenerateMetadata(const PackedPixelFile& ppf, std::vector<uint8_t>* bytes) {
   bits->Add(Unsigned(info.bits_per_sample));
   exp_bits->Add(Unsigned(info.exponent_bits_per_sample));
   for (const auto& entry : ppf.extra_channels_info) {
-    types->Add(std::make_unique<JSONValue>(JSONStringLiteral(ExtraChannelTypeName(entry.ec_info.type))));
+    const char* type_name = ExtraChannelTypeName(entry.ec_info.type);
+    types->Add(std::make_unique<JSONValue>(JSONStringLiteral(type_name)));
     bits->Add(Unsigned(entry.ec_info.bits_per_sample));
     exp_bits->Add(Unsigned(entry.ec_info.exponent_bits_per_sample));
   }

@@ -16,7 +16,8 @@ constexpr size_t kBytesPerLine = 36;
 Status BlobsWriterPNG::EncodeBase16(const std::string& type, const std::vector<uint8_t>& bytes,
                                     std::vector<std::string>* strings) {
   char keyword[30];
-  const int keyword_length = snprintf(keyword, sizeof(keyword), "Raw profile type %s", type.c_str());
+  const int keyword_length =
+      snprintf(keyword, sizeof(keyword), "Raw profile type %s", type.c_str());
   if (keyword_length < 0 || static_cast<size_t>(keyword_length) >= sizeof(keyword)) {
     return JXL_FAILURE("keyword");
   }

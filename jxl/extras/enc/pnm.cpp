@@ -123,7 +123,8 @@ class PFMEncoder : public BasePNMEncoder {
  public:
   std::vector<JxlPixelFormat> AcceptedFormats() const override {
     return {Format(1, JXL_TYPE_FLOAT, JXL_BIG_ENDIAN), Format(1, JXL_TYPE_FLOAT, JXL_LITTLE_ENDIAN),
-            Format(3, JXL_TYPE_FLOAT, JXL_BIG_ENDIAN), Format(3, JXL_TYPE_FLOAT, JXL_LITTLE_ENDIAN)};
+            Format(3, JXL_TYPE_FLOAT, JXL_BIG_ENDIAN),
+            Format(3, JXL_TYPE_FLOAT, JXL_LITTLE_ENDIAN)};
   }
 
   // PFM stores rows bottom to top.

@@ -110,8 +110,8 @@ TEST(JxlEncAlphaBlend, FilesWithoutAlphaAndSecondCallsAreUnchanged) {
 TEST(JxlEncAlphaBlend, BlendsThePreviewAndEveryFrameButNotExtraChannels) {
   const float black[3] = {0, 0, 0};
   PackedPixelFile ppf = MakeFile({.alpha = true, .frames = 2});
-  ppf.preview_frame =
-      std::make_unique<PackedFrame>(testing::MakeImage(2, 2, {4, JXL_TYPE_UINT8, JXL_BIG_ENDIAN, 0}));
+  ppf.preview_frame = std::make_unique<PackedFrame>(
+      testing::MakeImage(2, 2, {4, JXL_TYPE_UINT8, JXL_BIG_ENDIAN, 0}));
   testing::FillPattern(&ppf.preview_frame->color, 0, 8);
   testing::AddExtraChannel(&ppf, JXL_CHANNEL_DEPTH, 8, JXL_TYPE_UINT8);
   ASSERT_TRUE(AlphaBlend(&ppf, black));

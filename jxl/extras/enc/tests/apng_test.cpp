@@ -135,6 +135,10 @@ JxlColorEncoding Encoding(JxlColorSpace color_space, JxlWhitePoint white_point,
   return c;
 }
 
+constexpr JxlColorSpace kRgb = JXL_COLOR_SPACE_RGB;
+constexpr JxlColorSpace kGrey = JXL_COLOR_SPACE_GRAY;
+constexpr JxlWhitePoint kD65 = JXL_WHITE_POINT_D65;
+
 TEST(JxlEncApng, ColourChunksTable) {
   const struct {
     const char* name;
@@ -145,23 +149,24 @@ TEST(JxlEncApng, ColourChunksTable) {
     int64_t gama;  // expected fixed-point gAMA, -1 for none
     bool chrm;
   } kCases[] = {
-      {"sRGB", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_D65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_SRGB),
-       false, nullptr, true, 45455, true},
-      {"grey sRGB", Encoding(JXL_COLOR_SPACE_GRAY, JXL_WHITE_POINT_D65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_SRGB),
-       false, nullptr, true, 45455, true},
-      {"linear", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_D65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_LINEAR),
-       false, "\x01\x08\x00\x01", false, 100000, true},
-      {"P3 D65 PQ", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_D65, JXL_PRIMARIES_P3, JXL_TRANSFER_FUNCTION_PQ),
-       false, "\x0c\x10\x00\x01", false, -1, true},
-      {"P3 DCI", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_DCI, JXL_PRIMARIES_P3, JXL_TRANSFER_FUNCTION_DCI),
+      {"sRGB", Encoding(kRgb, kD65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_SRGB), false,
+       nullptr, true, 45455, true},
+      {"grey sRGB", Encoding(kGrey, kD65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_SRGB), false,
+       nullptr, true, 45455, true},
+      {"linear", Encoding(kRgb, kD65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_LINEAR), false,
+       "\x01\x08\x00\x01", false, 100000, true},
+      {"P3 D65 PQ", Encoding(kRgb, kD65, JXL_PRIMARIES_P3, JXL_TRANSFER_FUNCTION_PQ), false,
+       "\x0c\x10\x00\x01", false, -1, true},
+      {"P3 DCI", Encoding(kRgb, JXL_WHITE_POINT_DCI, JXL_PRIMARIES_P3, JXL_TRANSFER_FUNCTION_DCI),
        false, "\x0b\x11\x00\x01", false, -1, true},
-      {"2100 HLG", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_D65, JXL_PRIMARIES_2100, JXL_TRANSFER_FUNCTION_HLG),
-       false, "\x09\x12\x00\x01", false, -1, true},
-      {"ICC primary", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_D65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_LINEAR),
-       true, nullptr, false, 100000, true},
-      {"gamma", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_D65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_GAMMA, 0.5),
-       false, nullptr, false, 50000, true},
-      {"custom white point", Encoding(JXL_COLOR_SPACE_RGB, JXL_WHITE_POINT_CUSTOM, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_LINEAR),
+      {"2100 HLG", Encoding(kRgb, kD65, JXL_PRIMARIES_2100, JXL_TRANSFER_FUNCTION_HLG), false,
+       "\x09\x12\x00\x01", false, -1, true},
+      {"ICC primary", Encoding(kRgb, kD65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_LINEAR), true,
+       nullptr, false, 100000, true},
+      {"gamma", Encoding(kRgb, kD65, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_GAMMA, 0.5), false,
+       nullptr, false, 50000, true},
+      {"custom white point",
+       Encoding(kRgb, JXL_WHITE_POINT_CUSTOM, JXL_PRIMARIES_SRGB, JXL_TRANSFER_FUNCTION_LINEAR),
        false, nullptr, false, 100000, true},
   };
   for (const auto& c : kCases) {

@@ -130,7 +130,8 @@ TEST(JxlEncVerify, FormatIgnoresByteOrderOnlyForBytes) {
   EXPECT_FALSE(pgm->VerifyFormat({3, JXL_TYPE_UINT8, JXL_BIG_ENDIAN, 0}));
   EXPECT_FALSE(pfm->VerifyFormat({1, JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0}));
   EXPECT_TRUE(pfm->VerifyFormat({3, JXL_TYPE_FLOAT, JXL_LITTLE_ENDIAN, 0}));
-  EXPECT_FALSE(Encoder::FromExtension(".exif")->VerifyFormat({1, JXL_TYPE_UINT8, JXL_BIG_ENDIAN, 0}));
+  const auto exif = Encoder::FromExtension(".exif");  // accepts no pixels at all
+  EXPECT_FALSE(exif->VerifyFormat({1, JXL_TYPE_UINT8, JXL_BIG_ENDIAN, 0}));
 }
 
 TEST(JxlEncVerify, BitDepthPerDataType) {

@@ -25,12 +25,6 @@ PackedPixelFile FloatFile(testing::ImageSpec spec) {
   return ppf;
 }
 
-float FloatAt(const std::vector<uint8_t>& bytes, size_t offset) {
-  float value;
-  memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
 TEST(JxlEncNpy, ArrayHoldsFramesRowsPixelsChannels) {
   PackedPixelFile ppf = FloatFile({.xsize = 4, .ysize = 3, .frames = 2});
   AddExtraChannel(&ppf, JXL_CHANNEL_ALPHA, 32, JXL_TYPE_FLOAT, JXL_LITTLE_ENDIAN);
@@ -50,14 +44,14 @@ TEST(JxlEncNpy, ArrayHoldsFramesRowsPixelsChannels) {
   const size_t pixel = 76 + 4 * 4 * (1 * 12 + 2 * 4 + 3);
   const PackedImage& color = ppf.frames[1].color;
   const PackedImage& alpha = ppf.frames[1].extra_channels[0];
-  for (size_t c = 0; c < 3; ++c) {
-    float expected;
-    memcpy(&expected, static_cast<const uint8_t*>(color.pixels()) + 2 * color.stride + 3 * 12 + 4 * c, 4);
-    EXPECT_EQ(FloatAt(npy, pixel + 4 * c), expected);
-  }
-  float expected_alpha;
-  memcpy(&expected_alpha, static_cast<const uint8_t*>(alpha.pixels()) + 2 * alpha.stride + 3 * 4, 4);
-  EXPECT_EQ(FloatAt(npy, pixel + 12), expected_alpha);
+  const uint8_t* color_pixel =
+      static_cast<const uint8_t*>(color.pixels()) + 2 * color.stride + 3 * color.pixel_stride;
+  const uint8_t* alpha_pixel =
+      static_cast<const uint8_t*>(alpha.pixels()) + 2 * alpha.stride + 3 * alpha.pixel_stride;
+  EXPECT_EQ(std::vector<uint8_t>(npy.begin() + pixel, npy.begin() + pixel + 12),
+            std::vector<uint8_t>(color_pixel, color_pixel + 12));
+  EXPECT_EQ(std::vector<uint8_t>(npy.begin() + pixel + 12, npy.begin() + pixel + 16),
+            std::vector<uint8_t>(alpha_pixel, alpha_pixel + 4));
   EXPECT_TRUE(encoded.preview_bitstream.empty());
   EXPECT_TRUE(GetNumPyEncoder()->AcceptsCmyk());
 }

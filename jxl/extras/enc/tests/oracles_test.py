@@ -32,7 +32,8 @@ def pattern(frames, height, width, channels, maxval, seed=0):
     """Smooth gradients (JPEG-friendly) with a little texture, as integers 0..maxval."""
     f, y, x, c = np.meshgrid(np.arange(frames), np.arange(height), np.arange(width),
                              np.arange(channels), indexing="ij")
-    v = (x * 7 + y * 5 + c * 40 + f * 23 + seed) / (7 * width + 5 * height + 40 * channels + 23 * frames + 8)
+    scale = 7 * width + 5 * height + 40 * channels + 23 * frames + 8
+    v = (x * 7 + y * 5 + c * 40 + f * 23 + seed) / scale
     return np.round(v * maxval).astype(np.int64)
 
 
@@ -76,7 +77,8 @@ class WriterCase(lumra_test.ProgramTestCase):
             f.write(sample_bytes(values, kind, big_endian))
         cmd = [WRITE_CASE, self.path("out"), extension, "--size", width, height,
                "--color", channels - (1 if alpha else 0), "--type", kind,
-               "--endian", "big" if big_endian else "little", "--bits", bits, "--frames", frames, "--pixels", raw]
+               "--endian", "big" if big_endian else "little", "--bits", bits, "--frames", frames,
+               "--pixels", raw]
         if alpha:
             cmd.append("--alpha")
         for i, (ec_type, ec_bits, ec_values) in enumerate(extra):
@@ -94,8 +96,9 @@ class WriterCase(lumra_test.ProgramTestCase):
         return self.path("out")
 
     def output(self, extension, index=0, ec=None):
-        name = "out-%d%s" % (index, extension) if ec is None else "out-ec%d-%d%s" % (ec, index, extension)
-        return self.path(name)
+        if ec is None:
+            return self.path("out-%d%s" % (index, extension))
+        return self.path("out-ec%d-%d%s" % (ec, index, extension))
 
     def magick_rgba16(self, path):
         """(height, width, 4) uint16 as ImageMagick decodes the file."""
@@ -164,13 +167,13 @@ class ApngTiming(WriterCase):
 
     def frames_and_durations(self, path):
         # max_fps 0: keep short delays as written instead of the demuxer's default rate.
-        out = tool("ffprobe", "-v", "error", "-max_fps", "0", "-select_streams", "v:0", "-show_entries",
-                   "frame=duration_time", "-of", "json", path)
+        out = tool("ffprobe", "-v", "error", "-max_fps", "0", "-select_streams", "v:0",
+                   "-show_entries", "frame=duration_time", "-of", "json", path)
         return [float(f["duration_time"]) for f in json.loads(out)["frames"]]
 
     def decoded_frames(self, path, height, width):
-        data = tool("ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                    "-pix_fmt", "rgba", "-")
+        data = tool("ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough",
+                    "-f", "rawvideo", "-pix_fmt", "rgba", "-")
         return np.frombuffer(data, dtype=np.uint8).reshape(-1, height, width, 4)
 
     def test_frames_pixels_and_delays(self):
@@ -187,8 +190,8 @@ class ApngTiming(WriterCase):
         self.write(".apng", values, "u16", 16, args=["--animation", 10, 1, 0, "--durations", "1,2"])
         path = self.output(".apng")
         self.assertEqual(self.frames_and_durations(path), [0.1, 0.2])
-        data = tool("ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                    "-pix_fmt", "rgb48be", "-")
+        data = tool("ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough",
+                    "-f", "rawvideo", "-pix_fmt", "rgb48be", "-")
         got = np.frombuffer(data, dtype=">u2").reshape(2, 3, 4, 3)
         np.testing.assert_array_equal(got, values)
 
@@ -202,7 +205,8 @@ class ApngTiming(WriterCase):
         ]
         for (num, den), durations, expected in cases:
             with self.subTest(tps=(num, den)):
-                self.write(".png", values, args=["--animation", num, den, 0, "--durations", durations])
+                self.write(".png", values,
+                           args=["--animation", num, den, 0, "--durations", durations])
                 got = self.frames_and_durations(self.output(".png"))
                 self.assertEqual(len(got), 3)
                 for g, e in zip(got, expected):
@@ -249,8 +253,8 @@ class JpegCases(WriterCase):
                 for option in options:
                     args += ["--option", option]
                 self.write(".jpeg", values, args=args)
-                info = tool("magick", "identify", "-format",
-                            "%Q %[jpeg:sampling-factor] %[interlace]", self.output(".jpeg")).decode()
+                layout = "%Q %[jpeg:sampling-factor] %[interlace]"
+                info = tool("magick", "identify", "-format", layout, self.output(".jpeg")).decode()
                 self.assertEqual(info.split(), [quality, sampling, interlace])
 
     def test_icc_and_exif_markers(self):
@@ -260,10 +264,11 @@ class JpegCases(WriterCase):
             f.write(icc)
         with open(self.path("e.exif"), "wb") as f:
             f.write(exif_with_orientation(6))
-        self.write(".jpg", values, args=["--icc", self.path("p.icc"), "--exif", self.path("e.exif")])
+        self.write(".jpg", values,
+                   args=["--icc", self.path("p.icc"), "--exif", self.path("e.exif")])
         path = self.output(".jpg")
         self.assertEqual(tool("exiftool", "-b", "-ICC_Profile", path), icc)
-        tags = json.loads(tool("exiftool", "-j", "-n", "-Orientation", "-Make", "-ProfileDescription", path))[0]
+        tags = exif_tags(path, "Orientation", "Make", "ProfileDescription")
         self.assertEqual(tags["Orientation"], 1)
         self.assertEqual(tags["Make"], "Lumra")
         self.assertEqual(tags["ProfileDescription"], "Lumra test")
@@ -338,12 +343,15 @@ class PnmTable(WriterCase):
                         channels = color + (1 if alpha else 0)
                         values = pattern(1, 3, 4, channels, (1 << bits) - 1)
                         depth = pattern(1, 3, 4, 1, (1 << bits) - 1, seed=5)[..., 0]
-                        self.write(".pam", values, kind, bits, alpha=alpha, extra=[(1, bits, depth)])
+                        self.write(".pam", values, kind, bits, alpha=alpha,
+                                   extra=[(1, bits, depth)])
                         path = self.output(".pam")
-                        tuple_type = ["GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"][channels - 1]
+                        tuple_type = ("GRAYSCALE", "GRAYSCALE_ALPHA", "RGB",
+                                      "RGB_ALPHA")[channels - 1]
                         # netpbm joins the TUPLTYPE lines with blanks.
-                        self.assertIn("PAM, 4 by 3 by %d maxval %d\n    Tuple type: %s Depth\n"
-                                      % (channels + 1, (1 << bits) - 1, tuple_type), self.pamfile(path))
+                        expected_info = "PAM, 4 by 3 by %d maxval %d\n    Tuple type: %s Depth\n"
+                        expected_info %= (channels + 1, (1 << bits) - 1, tuple_type)
+                        self.assertIn(expected_info, self.pamfile(path))
                         # Every sample as netpbm reads it: colour, then the extra channel.
                         expected = np.concatenate([values[0], depth[0][..., None]], axis=-1)
                         np.testing.assert_array_equal(pamtable(path), expected)
@@ -424,9 +432,9 @@ class MetadataBlobs(WriterCase):
             f.write(exif_with_orientation(6))
         with open(self.path("x.xmp"), "wb") as f:
             f.write(XMP)
-        self.write(".png", values, args=["--exif", self.path("e.exif"), "--xmp", self.path("x.xmp")])
-        tags = json.loads(tool("exiftool", "-j", "-n", "-Orientation", "-Make", "-XMP:Rating",
-                               self.output(".png")))[0]
+        self.write(".png", values,
+                   args=["--exif", self.path("e.exif"), "--xmp", self.path("x.xmp")])
+        tags = exif_tags(self.output(".png"), "Orientation", "Make", "XMP:Rating")
         self.assertEqual(tags["Orientation"], 1)
         self.assertEqual(tags["Make"], "Lumra")
         self.assertEqual(tags["Rating"], 4)
@@ -445,10 +453,10 @@ class MetadataBlobs(WriterCase):
                 path = self.output(extension)
                 with open(path, "rb") as f:
                     self.assertEqual(f.read(), expected)  # written as stored, orientation kept
-        tags = json.loads(tool("exiftool", "-j", "-n", "-Orientation", "-Make", self.output(".exif")))[0]
+        tags = exif_tags(self.output(".exif"), "Orientation", "Make")
         self.assertEqual(tags["Orientation"], 3)
         self.assertEqual(tags["Make"], "Lumra")
-        tags = json.loads(tool("exiftool", "-j", "-XMP:Rating", self.output(".xmp")))[0]
+        tags = exif_tags(self.output(".xmp"), "XMP:Rating")
         self.assertEqual(tags["Rating"], 4)
 
 
@@ -469,9 +477,15 @@ class Failures(WriterCase):
 
 
 XMP = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>'
-       b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+       b'<x:xmpmeta xmlns:x="adobe:ns:meta/">'
+       b'<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
        b'<rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="4"/>'
        b'</rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+
+def exif_tags(path, *names):
+    """Tags as exiftool reads them from a file, as numbers where they have them."""
+    return json.loads(tool("exiftool", "-j", "-n", *["-" + name for name in names], path))[0]
 
 
 def exif_with_orientation(orientation):

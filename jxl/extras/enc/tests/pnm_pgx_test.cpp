@@ -73,7 +73,8 @@ TEST(JxlEncPnm, SamplesAreWrittenAsStored) {
 
 TEST(JxlEncPnm, PfmRowsGoBottomUp) {
   const PackedPixelFile ppf = MakeFile(
-      {.xsize = 2, .ysize = 3, .type = JXL_TYPE_FLOAT, .endianness = JXL_LITTLE_ENDIAN, .bits = 32});
+      {.xsize = 2, .ysize = 3, .type = JXL_TYPE_FLOAT, .endianness = JXL_LITTLE_ENDIAN,
+       .bits = 32});
   EncodedImage encoded;
   ASSERT_TRUE(GetPFMEncoder()->Encode(ppf, &encoded, nullptr));
   const std::vector<uint8_t> body = Body(encoded.bitstreams[0], strlen("PF\n2 3\n-1.0\n"));
@@ -186,7 +187,9 @@ TEST(JxlEncPnm, PamRefusesMismatchedChannels) {
   {
     // 200 extra channels do not fit the 2000-byte header.
     PackedPixelFile ppf = MakeFile({.xsize = 1, .ysize = 1});
-    for (int i = 0; i < 200; ++i) AddExtraChannel(&ppf, JXL_CHANNEL_SELECTION_MASK, 8, JXL_TYPE_UINT8);
+    for (int i = 0; i < 200; ++i) {
+      AddExtraChannel(&ppf, JXL_CHANNEL_SELECTION_MASK, 8, JXL_TYPE_UINT8);
+    }
     EncodedImage encoded;
     EXPECT_FALSE(GetPAMEncoder()->Encode(ppf, &encoded, nullptr));
   }

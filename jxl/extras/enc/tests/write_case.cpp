@@ -276,7 +276,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!encoded.icc.empty()) WriteFile(prefix + ".icc", encoded.icc);
-  if (!encoded.preview_bitstream.empty()) WriteFile(prefix + "-preview.npy", encoded.preview_bitstream);
+  if (!encoded.preview_bitstream.empty()) {
+    WriteFile(prefix + "-preview.npy", encoded.preview_bitstream);
+  }
   if (!encoded.metadata.empty()) WriteFile(prefix + ".json", encoded.metadata);
   printf("bitstreams %zu extra_channels %zu\n", encoded.bitstreams.size(),
          encoded.extra_channel_bitstreams.size());
