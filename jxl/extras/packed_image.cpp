@@ -49,32 +49,36 @@ StatusOr<size_t> PackedImage::CalcStride(const JxlPixelFormat& format, size_t xs
   return result;
 }
 
+namespace {
+
+size_t ProductOrZero(size_t a, size_t b) { return lumra::CheckedMul(a, b).value_or(0); }
+
+// At least one byte, so every image owns a buffer; null when it does not fit.
+void* AllocatePixels(size_t ysize, size_t stride) {
+  const std::optional<size_t> size = lumra::CheckedMul(ysize, stride);
+  if (!size) return nullptr;
+  return std::malloc(*size == 0 ? 1 : *size);
+}
+
+}  // namespace
+
 PackedImage::PackedImage(size_t xsize, size_t ysize, const JxlPixelFormat& format, size_t stride)
     : xsize(xsize),
       ysize(ysize),
       stride(stride),
       format(format),
-      pixels_size(ysize * stride),
+      pixels_size(ProductOrZero(ysize, stride)),
       bytes_per_channel(BitsPerChannel(format.data_type) / 8),
       pixel_stride(format.num_channels * bytes_per_channel),
-      swap_endianness(format.endianness == JXL_BIG_ENDIAN) {}
-
-namespace {
-
-// At least one byte, so every image owns a buffer.
-void* AllocatePixels(size_t size) { return std::malloc(size == 0 ? 1 : size); }
-
-}  // namespace
+      swap_endianness(format.endianness == JXL_BIG_ENDIAN),
+      pixels_(AllocatePixels(ysize, stride)) {}
 
 StatusOr<PackedImage> PackedImage::Create(size_t xsize, size_t ysize, const JxlPixelFormat& format) {
   StatusOr<size_t> stride = CalcStride(format, xsize);
   if (!stride.ok()) return stride.status();
-  const std::optional<size_t> size = lumra::CheckedMul(ysize, stride.value_());
-  if (!size) return JXL_FAILURE("image size overflow");
-  void* buffer = AllocatePixels(*size);
-  if (buffer == nullptr) return JXL_FAILURE("out of memory");
+  if (!lumra::CheckedMul(ysize, stride.value_())) return JXL_FAILURE("image size overflow");
   PackedImage image(xsize, ysize, format, stride.value_());
-  image.pixels_.reset(buffer);
+  if (image.pixels() == nullptr) return JXL_FAILURE("out of memory");
   return image;
 }
 
@@ -82,18 +86,16 @@ StatusOr<PackedImage> PackedImage::Copy() const {
   StatusOr<size_t> new_stride = CalcStride(format, xsize);
   if (!new_stride.ok()) return new_stride.status();
   const size_t out_stride = new_stride.value_();
-  const std::optional<size_t> size = lumra::CheckedMul(ysize, out_stride);
-  if (!size) return JXL_FAILURE("image size overflow");
-  void* buffer = AllocatePixels(*size);
-  if (buffer == nullptr) return JXL_FAILURE("out of memory");
+  if (!lumra::CheckedMul(ysize, out_stride)) return JXL_FAILURE("image size overflow");
   PackedImage copy(xsize, ysize, format, out_stride);
-  copy.pixels_.reset(buffer);
+  if (copy.pixels() == nullptr) return JXL_FAILURE("out of memory");
   // The constructor derives these from the format; keep the source's values as they are.
   copy.bytes_per_channel = bytes_per_channel;
   copy.pixel_stride = pixel_stride;
   copy.swap_endianness = swap_endianness;
+  void* buffer = copy.pixels();
   if (out_stride == stride) {
-    if (*size != 0) std::memcpy(buffer, pixels(), *size);
+    if (copy.pixels_size != 0) std::memcpy(buffer, pixels(), copy.pixels_size);
   } else {
     const uint8_t* in = static_cast<const uint8_t*>(pixels());
     uint8_t* out = static_cast<uint8_t*>(buffer);

@@ -47,6 +47,8 @@ class PackedImage {
 
   void* pixels() const { return pixels_.get(); }
 
+  // Allocates ysize * stride bytes (at least one, not initialised); pixels() is null when that
+  // fails. Create is the checked way in.
   PackedImage(size_t xsize, size_t ysize, const JxlPixelFormat& format, size_t stride);
   PackedImage(PackedImage&&) noexcept = default;
   PackedImage& operator=(PackedImage&&) noexcept = default;
