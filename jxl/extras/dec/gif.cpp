@@ -327,7 +327,12 @@ Status DecodeGif(Span<const uint8_t> bytes, const ColorHints& color_hints, Packe
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadFromMemory, &error));
   if (gif == nullptr) return JXL_FAILURE("GIF: not a GIF file");
-  if (DGifSlurp(gif.get()) != GIF_OK) return JXL_FAILURE("GIF: cannot decode");
+  // This giflib refuses a well-formed file that ends without any image; such a file is valid and
+  // simply has no frames.
+  if (DGifSlurp(gif.get()) != GIF_OK &&
+      !(gif->ImageCount == 0 && gif->Error == D_GIF_ERR_NO_IMAG_DSCR)) {
+    return JXL_FAILURE("GIF: cannot decode");
+  }
   JXL_RETURN_IF_ERROR(CheckSizes(*gif, constraints));
 
   if (gif->ImageCount > 1) {
