@@ -15,7 +15,7 @@
 namespace jxl::extras {
 namespace {
 
-using testing::ImageSpec;
+using testing::ImageShape;
 using testing::MakeFile;
 
 struct Chunk {
@@ -225,7 +225,7 @@ TEST(JxlEncApng, LightLevelOfPqImages) {
 TEST(JxlEncApng, SampleConversion) {
   const struct {
     const char* name;
-    ImageSpec spec;
+    ImageShape shape;
     std::vector<double> in;   // one pixel
     int bit_depth;
     std::vector<uint8_t> out;  // the pixel's bytes in the PNG
@@ -249,10 +249,10 @@ TEST(JxlEncApng, SampleConversion) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ImageSpec spec = c.spec;
-    spec.xsize = 1;
-    spec.ysize = 1;
-    PackedPixelFile ppf = MakeFile(spec);
+    ImageShape shape = c.shape;
+    shape.xsize = 1;
+    shape.ysize = 1;
+    PackedPixelFile ppf = MakeFile(shape);
     PackedImage& image = ppf.frames[0].color;
     for (size_t k = 0; k < c.in.size(); ++k) {
       testing::StoreSample(image.format, c.in[k],

@@ -10,7 +10,7 @@
 namespace jxl::extras {
 namespace {
 
-using testing::ImageSpec;
+using testing::ImageShape;
 using testing::MakeFile;
 
 struct Marker {
@@ -281,12 +281,12 @@ TEST(JxlEncJpeg, OneStreamPerFrameAndXybWithoutYcbcr) {
 }
 
 TEST(JxlEncJpeg, RefusesWhatItCannotWrite) {
-  for (const ImageSpec& spec : {ImageSpec{.type = JXL_TYPE_FLOAT, .bits = 32},
-                                ImageSpec{.type = JXL_TYPE_UINT16, .endianness = JXL_LITTLE_ENDIAN,
+  for (const ImageShape& shape : {ImageShape{.type = JXL_TYPE_FLOAT, .bits = 32},
+                                ImageShape{.type = JXL_TYPE_UINT16, .endianness = JXL_LITTLE_ENDIAN,
                                           .bits = 16},
-                                ImageSpec{.bits = 12}}) {
+                                ImageShape{.bits = 12}}) {
     EncodedImage encoded;
-    EXPECT_FALSE(Encode(MakeFile(spec), {}, &encoded));
+    EXPECT_FALSE(Encode(MakeFile(shape), {}, &encoded));
   }
 }
 

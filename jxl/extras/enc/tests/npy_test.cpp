@@ -13,11 +13,11 @@ using testing::AddExtraChannel;
 using testing::MakeFile;
 using testing::Text;
 
-PackedPixelFile FloatFile(testing::ImageSpec spec) {
-  spec.type = JXL_TYPE_FLOAT;
-  spec.endianness = JXL_LITTLE_ENDIAN;
-  spec.bits = 32;
-  PackedPixelFile ppf = MakeFile(spec);
+PackedPixelFile FloatFile(testing::ImageShape shape) {
+  shape.type = JXL_TYPE_FLOAT;
+  shape.endianness = JXL_LITTLE_ENDIAN;
+  shape.bits = 32;
+  PackedPixelFile ppf = MakeFile(shape);
   ppf.info.intensity_target = 255;
   ppf.info.min_nits = 0;
   ppf.info.relative_to_max_display = 0;

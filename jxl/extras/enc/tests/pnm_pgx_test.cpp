@@ -9,7 +9,7 @@ namespace jxl::extras {
 namespace {
 
 using testing::AddExtraChannel;
-using testing::ImageSpec;
+using testing::ImageShape;
 using testing::MakeFile;
 
 ::testing::AssertionResult StartsWith(const std::vector<uint8_t>& file, const std::string& header) {
@@ -31,7 +31,7 @@ TEST(JxlEncPnm, HeadersPerWriterDepthAndChannels) {
   const struct {
     const char* name;
     std::unique_ptr<Encoder> (*factory)();
-    ImageSpec spec;
+    ImageShape shape;
     const char* header;
   } kCases[] = {
       {"pnm rgb 8", GetPNMEncoder, {.color_channels = 3}, "P6\n3 2\n255\n"},
@@ -52,7 +52,7 @@ TEST(JxlEncPnm, HeadersPerWriterDepthAndChannels) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const PackedPixelFile ppf = MakeFile(c.spec);
+    const PackedPixelFile ppf = MakeFile(c.shape);
     EncodedImage encoded;
     ASSERT_TRUE(c.factory()->Encode(ppf, &encoded, nullptr));
     ASSERT_EQ(encoded.bitstreams.size(), 1u);
@@ -199,7 +199,7 @@ TEST(JxlEncPnm, RefusesWhatItCannotWrite) {
   const struct {
     const char* name;
     std::unique_ptr<Encoder> (*factory)();
-    ImageSpec spec;
+    ImageShape shape;
   } kCases[] = {
       {"ppm grey", GetPPMEncoder, {.color_channels = 1}},
       {"pgm rgb", GetPGMEncoder, {.color_channels = 3}},
@@ -211,7 +211,7 @@ TEST(JxlEncPnm, RefusesWhatItCannotWrite) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EncodedImage encoded;
-    EXPECT_FALSE(c.factory()->Encode(MakeFile(c.spec), &encoded, nullptr));
+    EXPECT_FALSE(c.factory()->Encode(MakeFile(c.shape), &encoded, nullptr));
   }
 }
 
@@ -241,11 +241,11 @@ TEST(JxlEncPgx, OneFilePerFrameAndOnlyGreyAt8Or16Bits) {
   ASSERT_TRUE(GetPGXEncoder()->Encode(MakeFile({.color_channels = 1, .frames = 4}), &encoded,
                                       nullptr));
   EXPECT_EQ(encoded.bitstreams.size(), 4u);
-  for (const ImageSpec& spec : {ImageSpec{.color_channels = 1, .type = JXL_TYPE_UINT16, .bits = 12},
-                                ImageSpec{.color_channels = 3},
-                                ImageSpec{.color_channels = 1, .alpha = true}}) {
+  for (const ImageShape& shape : {ImageShape{.color_channels = 1, .type = JXL_TYPE_UINT16, .bits = 12},
+                                ImageShape{.color_channels = 3},
+                                ImageShape{.color_channels = 1, .alpha = true}}) {
     EncodedImage failed;
-    EXPECT_FALSE(GetPGXEncoder()->Encode(MakeFile(spec), &failed, nullptr));
+    EXPECT_FALSE(GetPGXEncoder()->Encode(MakeFile(shape), &failed, nullptr));
   }
 }
 

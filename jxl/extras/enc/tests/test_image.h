@@ -9,7 +9,7 @@
 
 namespace jxl::extras::testing {
 
-struct ImageSpec {
+struct ImageShape {
   size_t xsize = 3;
   size_t ysize = 2;
   uint32_t color_channels = 3;
@@ -66,25 +66,25 @@ inline PackedImage MakeImage(size_t xsize, size_t ysize, const JxlPixelFormat& f
   return std::move(image).value_();
 }
 
-inline PackedPixelFile MakeFile(const ImageSpec& spec) {
+inline PackedPixelFile MakeFile(const ImageShape& shape) {
   PackedPixelFile ppf;
-  ppf.info.xsize = spec.xsize;
-  ppf.info.ysize = spec.ysize;
-  ppf.info.num_color_channels = spec.color_channels;
-  ppf.info.bits_per_sample = spec.bits;
-  ppf.info.alpha_bits = spec.alpha ? spec.bits : 0;
-  ppf.info.num_extra_channels = spec.alpha ? 1 : 0;
+  ppf.info.xsize = shape.xsize;
+  ppf.info.ysize = shape.ysize;
+  ppf.info.num_color_channels = shape.color_channels;
+  ppf.info.bits_per_sample = shape.bits;
+  ppf.info.alpha_bits = shape.alpha ? shape.bits : 0;
+  ppf.info.num_extra_channels = shape.alpha ? 1 : 0;
   ppf.info.orientation = JXL_ORIENT_IDENTITY;
   ppf.color_encoding.color_space =
-      spec.color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+      shape.color_channels == 1 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
   ppf.color_encoding.white_point = JXL_WHITE_POINT_D65;
   ppf.color_encoding.primaries = JXL_PRIMARIES_SRGB;
   ppf.color_encoding.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
-  const JxlPixelFormat format = {spec.color_channels + (spec.alpha ? 1 : 0), spec.type,
-                                 spec.endianness, 0};
-  for (size_t f = 0; f < spec.frames; ++f) {
-    PackedFrame frame(MakeImage(spec.xsize, spec.ysize, format));
-    FillPattern(&frame.color, f, spec.bits);
+  const JxlPixelFormat format = {shape.color_channels + (shape.alpha ? 1 : 0), shape.type,
+                                 shape.endianness, 0};
+  for (size_t f = 0; f < shape.frames; ++f) {
+    PackedFrame frame(MakeImage(shape.xsize, shape.ysize, format));
+    FillPattern(&frame.color, f, shape.bits);
     ppf.frames.push_back(std::move(frame));
   }
   return ppf;
