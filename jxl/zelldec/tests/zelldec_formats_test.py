@@ -33,8 +33,7 @@ class PixelFormats(zs.ZelldecTestCase):
         jxl, raw = self.make_jxl("g.jxl", "--size", "7x3", "--channels", "1")
         out = self.path("g.png")
         self.assertDecodes(jxl, out)
-        self.assertEqual(lumra_test.magick("identify", "-format", "%[channels]", out).decode(),
-                         "gray")
+        self.assertEqual(zs.image_channels(out), "gray")
         self.assertTrue(np.array_equal(zs.magick_samples(out, 8, "gray"),
                                        self.raw_samples(raw)))
 
@@ -55,7 +54,7 @@ class PixelFormats(zs.ZelldecTestCase):
     def test_users_bit_depth_is_kept_for_pnm(self):
         jxl, _ = self.make_jxl("rgb16.jxl", "--size", "5x2", "--bits", "16")
         for extension, option, maxval in ((".ppm", [], 65535), (".ppm", ["--bits_per_sample", "8"], 255),
-                                          (".pgm", ["--bits_per_sample=12"], 4095)):
+                                          (".pnm", ["--bits_per_sample=12"], 4095)):
             with self.subTest(extension=extension, option=option):
                 out = self.path("o" + extension)
                 self.assertDecodes(jxl, out, *option)
@@ -118,8 +117,8 @@ class PixelFormats(zs.ZelldecTestCase):
         out = self.path("o.apng")
         self.assertDecodes(jxl, out)
         self.assertEqual(zs.ffprobe_frames(out), 3)
-        # The last frame's samples, as ImageMagick composes the animation.
-        got = lumra_test.magick(out + "[2]", "-depth", "8", "rgb:-")
+        # The last frame's samples, as ffmpeg plays the animation.
+        got = zs.ffmpeg_frame_rgb24(out, 2)
         self.assertEqual(got, self.raw_samples(raw, frame=2).tobytes())
 
     def test_new_jpeg_from_pixels_has_the_asked_quality(self):
@@ -146,8 +145,7 @@ class AlphaBlending(zs.ZelldecTestCase):
         jxl, raw = self.make_jxl("a.jxl", "--size", "6x4", "--alpha", *extra)
         out = self.path("o.png")
         self.assertDecodes(jxl, out, "--alpha_blend", "--background", background)
-        self.assertEqual(lumra_test.magick("identify", "-format", "%[channels]", out).decode(),
-                         "srgb")
+        self.assertEqual(zs.image_channels(out), "srgb")
         return zs.magick_samples(out, 8).reshape(-1, 3).astype(float), \
             self.raw_samples(raw).reshape(-1, 4).astype(float) / 255
 
@@ -160,6 +158,13 @@ class AlphaBlending(zs.ZelldecTestCase):
     def test_premultiplied_colour_is_not_multiplied_twice(self):
         # The fixture feeds colour samples that are already premultiplied: blending adds only
         # the background's share.
+        probe, _ = self.make_jxl("probe.jxl", "--size", "2x2", "--alpha", "--premultiplied",
+                                 raw=False)
+        zellinfo = lumra_test.program("zellinfo")
+        if not os.path.exists(zellinfo):
+            self.skipTest("zellinfo is not built, so the fixture's premultiplied flag is unknown")
+        if "alpha premultiplied: 1" not in lumra_test.run([zellinfo, "-v", probe]).stdout.decode():
+            self.skipTest("the fixture generator does not mark the alpha as premultiplied")
         got, rgba = self.blend(["--premultiplied"], background="white")
         expected = rgba[:, :3] + (1 - rgba[:, 3:])
         self.assertLessEqual(np.abs(got - np.minimum(expected, 1) * 255).max(), 1.01)

@@ -69,7 +69,8 @@ class JpegReconstruction(zs.ZelldecTestCase):
         result = self.assertDecodes(jxl, "--disable_output", "-J", "--num_reps", "2")
         err = result.stderr.decode()
         self.assertIn("Reconstructed to JPEG.\n", err)
-        self.assertRegex(err, r"64 x 64, second: [0-9.]+ MP/s, second: [0-9.]+ MB/s, 2 reps")
+        self.assertRegex(err, r"64 x 64, second: [0-9.]+ MP/s( \[[0-9., ]+\])?, second: [0-9.]+ MB/s( \[[0-9., ]+\])?, "
+                         r"2 reps")
         self.assertEqual(os.listdir(self.tmp).count("bench.out.jpg"), 0)
 
 

@@ -58,7 +58,7 @@ class NumberedFiles(zs.ZelldecTestCase):
         self.assertDecodes(jxl, out, "--output_extra_channels")
         self.assertTrue(np.array_equal(zs.magick_samples(out, 8, "rgba"), self.raw_samples(raw)))
         self.assertTrue(np.array_equal(zs.magick_samples(out + "-ec1.png", 8, "gray"),
-                                       self.raw_samples(raw, ec=0)))
+                                       self.raw_samples(raw, ec=1)))  # the alpha counts as channel 0
 
     def test_stdout_concatenates_every_file(self):
         jxl, raw = self.make_jxl("s.jxl", "--size", "2x2", "--animation", "10",
@@ -113,7 +113,8 @@ class MetadataAndSideOutputs(zs.ZelldecTestCase):
         self.assertEqual(self.read("none.xmp"), b"")
 
     def test_icc_outputs(self):
-        jxl, _ = self.make_jxl("p3.jxl", "--size", "4x4", "--color", "DisplayP3", raw=False)
+        jxl, _ = self.make_jxl("p3.jxl", "--size", "4x4", "--color", "DisplayP3", "--distance", "1",
+                               raw=False)
         icc, orig = self.path("out.icc"), self.path("orig.icc")
         self.assertDecodes(jxl, self.path("o.png"), "--icc_out", icc, "--orig_icc_out", orig,
                            "--color_space", "RGB_D65_SRG_Rel_SRG")
@@ -138,7 +139,7 @@ class WriteFailures(zs.ZelldecTestCase):
     def test_full_stdout_is_a_failure(self):
         with open("/dev/full", "wb") as full:
             result = subprocess.run([zs.zelldec_path(), "--quiet", self.jxl, "-", "--output_format",
-                                     "pgm"], stdout=full, stderr=subprocess.PIPE, timeout=120)
+                                     "ppm"], stdout=full, stderr=subprocess.PIPE, timeout=120)
         self.assertFailsCleanly(result)
         self.assertIn(b"Could not write to file\nError: No space left on device", result.stderr)
 

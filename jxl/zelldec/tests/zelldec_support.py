@@ -59,7 +59,7 @@ class ZelldecTestCase(lumra_test.ProgramTestCase):
 
 def magick_samples(path, depth, channels="rgb"):
     """The samples ImageMagick reads from an image file, as a flat numpy array."""
-    data = lumra_test.magick(path, "-depth", str(depth), channels + ":-")
+    data = lumra_test.magick(path, "-depth", str(depth), "-endian", "MSB", channels + ":-")
     return np.frombuffer(data, dtype=np.uint8 if depth == 8 else np.dtype(">u2"))
 
 
@@ -74,6 +74,20 @@ def netpbm_header(data):
             pos += 1
         fields.append(data[start:pos])
     return fields[0].decode(), int(fields[1]), int(fields[2]), int(fields[3]), pos + 1
+
+
+def ffmpeg_frame_rgb24(path, index):
+    """Frame `index` of an animation as 8-bit RGB bytes, composed by ffmpeg."""
+    result = lumra_test.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "select=eq(n\\,%d)" % index,
+                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"])
+    if result.returncode != 0:
+        raise RuntimeError(result.stderr.decode(errors="replace"))
+    return result.stdout
+
+
+def image_channels(path):
+    """ImageMagick's name of the channel layout: srgb, srgba, gray, ..."""
+    return lumra_test.magick("identify", "-format", "%[channels]", path).decode().split()[0]
 
 
 def ffprobe_frames(path):
