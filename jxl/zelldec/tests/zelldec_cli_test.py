@@ -9,6 +9,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zelldec_support as zs  # noqa: E402
 
+import lumra_test  # noqa: E402
+
 
 class HelpAndVersion(zs.ZelldecTestCase):
     def test_no_arguments_prints_help_and_succeeds(self):
@@ -106,6 +108,21 @@ class RejectedCommandLines(zs.ZelldecTestCase):
                              "DecompressJxlToPackedPixelFile failed\n")
         self.assertFalse(os.path.exists(self.path("o.png")))
 
+    def test_partial_file_decodes_on_request(self):
+        big, _ = self.make_jxl("big.jxl", "--size", "256x256", "--pattern", "gradient",
+                               "--distance", "1", "--progressive", raw=False)
+        data = self.read(big)
+        cut = self.path("cut.jxl")
+        with open(cut, "wb") as f:
+            f.write(data[:len(data) * 2 // 3])
+        result = self.zelldec(cut, self.path("o.png"))
+        self.assertFailsCleanly(result)
+        self.assertStderrHas(result, "Input file is truncated (total bytes: %d, processed bytes: "
+                             % (len(data) * 2 // 3))
+        self.assertDecodes(cut, self.path("o.png"), "--allow_partial_files")
+        self.assertEqual(lumra_test.magick("identify", "-format", "%w %h", self.path("o.png")),
+                         b"256 256")
+
     def test_oversized_header_is_refused_without_allocating(self):
         huge, _ = self.make_jxl("huge.jxl", "--header-only", "--size", "1073741824x1073741824",
                                 raw=False)
@@ -115,7 +132,6 @@ class RejectedCommandLines(zs.ZelldecTestCase):
 
 
 def lumra_png():
-    import lumra_test
     return lumra_test.png_bytes(2, 1, [b"\x00\x00\x00\xff\xff\xff"], 2)
 
 

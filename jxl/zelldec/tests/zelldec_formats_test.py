@@ -138,6 +138,9 @@ class PixelFormats(zs.ZelldecTestCase):
         out = self.path("x.png")
         self.assertDecodes(jxl, out, "--output_format", "ppm")
         self.assertTrue(self.read(out).startswith(b"P6\n3 3\n255\n"))
+        upper = self.path("X.PNG")  # letter case does not matter
+        self.assertDecodes(jxl, upper)
+        self.assertEqual(zs.image_channels(upper), "srgb")
 
 
 class AlphaBlending(zs.ZelldecTestCase):

@@ -42,6 +42,18 @@ class NumberedFiles(zs.ZelldecTestCase):
         self.assertDecodes(jxl, out)
         self.assertEqual(self.read(out), b"P6\n2 2\n255\n" + self.raw_samples(raw).tobytes())
 
+    def test_layers_without_coalescing(self):
+        jxl, raw = self.make_jxl("layers.jxl", "--size", "6x4", "--frame", "name=base",
+                                 "--frame", "x0=1,y0=1,w=2,h=2,blend=replace")
+        self.assertDecodes(jxl, self.path("one.ppm"))
+        self.assertEqual(sorted(n for n in os.listdir(self.tmp) if n.startswith("one")),
+                         ["one.ppm"])
+        out = self.path("nc.ppm")
+        self.assertDecodes(jxl, out, "--no_coalescing")
+        self.assertEqual(self.read(out + "-0.ppm"), b"P6\n6 4\n255\n" + self.raw_samples(raw).tobytes())
+        self.assertEqual(self.read(out + "-1.ppm"),
+                         b"P6\n2 2\n255\n" + self.raw_samples(raw, frame=1).tobytes())
+
     def test_extra_channels_as_grey_files(self):
         jxl, raw = self.make_jxl("ec.jxl", "--size", "5x3", "--ec", "depth", "--ec", "thermal")
         out = self.path("a.ppm")
