@@ -27,6 +27,7 @@ struct MemoryInput {
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int requested) {
   auto* input = static_cast<MemoryInput*>(gif->UserData);
   const size_t n = std::min(static_cast<size_t>(std::max(requested, 0)), input->remaining);
+  if (n == 0) return 0;  // an empty input may have no buffer at all
   memcpy(out, input->data, n);
   input->data += n;
   input->remaining -= n;
