@@ -80,7 +80,7 @@ def magick(*args, stdin=None):
 def decode_rgba16(path):
     """Decodes any image ImageMagick reads into (width, height, RGBA 16-bit big-endian bytes)."""
     size = magick("identify", "-format", "%w %h", path + "[0]").decode().split()
-    pixels = magick(path + "[0]", "-depth", "16", "rgba:-")
+    pixels = magick(path + "[0]", "-depth", "16", "-endian", "MSB", "rgba:-")
     return int(size[0]), int(size[1]), pixels
 
 
