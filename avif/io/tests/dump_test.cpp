@@ -1,7 +1,6 @@
 // The fixed dump block, the container dump of a decoded sequence, versions and diagnostics.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "avif/io/cpu_count.h"
@@ -158,8 +157,13 @@ TEST(AvifIoDump, VersionsDiagnosticsAndProcessors) {
   avifPrintVersions();
   const std::string versions = StopCapture().out;
   // The installed library lists several codecs, so only the shape is fixed.
-  EXPECT_TRUE(std::regex_match(versions, std::regex("Version: [0-9]+\\.[0-9]+\\.[0-9]+[^ ]* \\([^\\n]*\\)\\n"
-                                                    "libyuv : (available \\([0-9]+\\)|unavailable)\\n\\n")))
+  const std::string first = std::string("Version: ") + avifVersion() + " (";
+  EXPECT_EQ(versions.substr(0, first.size()), first) << versions;
+  const size_t secondLine = versions.find(")\nlibyuv : ");
+  ASSERT_NE(secondLine, std::string::npos) << versions;
+  const std::string libyuv = versions.substr(secondLine + 2);
+  EXPECT_TRUE(libyuv == "libyuv : unavailable\n\n" ||
+              (libyuv.starts_with("libyuv : available (") && libyuv.ends_with(")\n\n")))
       << versions;
 
   avifDiagnostics diag;

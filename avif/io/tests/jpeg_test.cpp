@@ -461,6 +461,22 @@ TEST(AvifIoJpegWrite, WritesOrientedPixels) {
   }
 }
 
+TEST(AvifIoJpegWrite, GrayImagesHaveOneComponent) {
+  ScratchDir dir;
+  const std::string path = dir.Path("gray.jpg");
+  ImagePtr image = NewImage(20, 10, 10, AVIF_PIXEL_FORMAT_YUV400, true);
+  ASSERT_TRUE(Write(path, image.get()).ok);
+  for (const JpegMarker& segment : JpegSegments(ReadFile(path))) {
+    if (segment.marker == 0xC0) {
+      EXPECT_EQ(segment.data[5], 1);  // component count
+    }
+  }
+  ImagePtr back = NewReadTarget();
+  ASSERT_TRUE(Read(path, back.get()).ok);
+  EXPECT_EQ(back->yuvFormat, AVIF_PIXEL_FORMAT_YUV400);
+  EXPECT_EQ(back->alphaPlane, nullptr);
+}
+
 TEST(AvifIoJpegWrite, FailedFlushIsAFailedWrite) {
   ImagePtr image = PatternImage(64, 64);
   const Outcome outcome = Write("/dev/full", image.get());

@@ -506,6 +506,30 @@ TEST(AvifIoPngWrite, PixelsAndMetadataAsOtherToolsSeeThem) {
   EXPECT_EQ(ExifOrientation(image->exif.data, image->exif.size), 8);
 }
 
+TEST(AvifIoPngWrite, SixteenBitSamplesAreBigEndian) {
+  if (!ToolAvailable("magick")) GTEST_SKIP() << "ImageMagick missing";
+  ScratchDir dir;
+  ImagePtr image = NewImage(3, 1, 10, AVIF_PIXEL_FORMAT_YUV444, false);
+  image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
+  const uint32_t values[3] = {0, 512, 1023};
+  for (uint32_t x = 0; x < 3; ++x) {
+    for (int plane = 0; plane < 3; ++plane) SetSample(image.get(), plane, x, 0, values[x]);
+  }
+  const std::string path = dir.Path("deep.png");
+  ASSERT_TRUE(Write(path, image.get()).ok);
+  const std::string raw = RunTool("magick " + path + " -depth 16 -endian MSB gray:-");
+  ASSERT_EQ(raw.size(), 6u);
+  auto sample = [&](int i) { return (static_cast<uint8_t>(raw[2 * i]) << 8) | static_cast<uint8_t>(raw[2 * i + 1]); };
+  EXPECT_EQ(sample(0), 0);
+  EXPECT_NEAR(sample(1), 512 * 65535 / 1023, 1);
+  EXPECT_EQ(sample(2), 65535);
+
+  // And back through the reader at the source's depth.
+  ImagePtr back = NewReadTarget(AVIF_RANGE_FULL, AVIF_MATRIX_COEFFICIENTS_IDENTITY);
+  ASSERT_TRUE(Read(path, back.get(), AVIF_PIXEL_FORMAT_YUV444, 10).ok);
+  for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(Sample(back.get(), AVIF_CHAN_Y, x, 0), values[x]);
+}
+
 TEST(AvifIoPngWrite, RefusesWhatCannotBeWritten) {
   ScratchDir dir;
   const std::string path = dir.Path("refused.png");

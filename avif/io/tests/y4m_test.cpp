@@ -280,3 +280,36 @@ TEST(AvifIoY4m, RoundTripsSamples) {
 
 }  // namespace
 }  // namespace avif_io_test
+
+namespace avif_io_test {
+namespace {
+
+TEST(AvifIoY4m, ReadsStandardInput) {
+  ScratchDir dir;
+  const std::string path = dir.Path("stdin.y4m");
+  WriteFile(path, Stream("W2 H2", 6, 2) + "FRAME\nab");
+  ASSERT_NE(freopen(path.c_str(), "rb", stdin), nullptr);
+  ImagePtr image(avifImageCreateEmpty());
+  y4mReadState* state = nullptr;
+  StartCapture();
+  EXPECT_TRUE(y4mRead(nullptr, 1u << 28, image.get(), nullptr, &state));
+  EXPECT_TRUE(y4mRead(nullptr, 1u << 28, image.get(), nullptr, &state));
+  EXPECT_FALSE(y4mRead(nullptr, 1u << 28, image.get(), nullptr, &state));
+  const Captured captured = StopCapture();
+  EXPECT_EQ(state, nullptr);
+  EXPECT_EQ(captured.err, "Failed to read y4m row (not enough data, wanted 2, got 0): (stdin)\n");
+}
+
+TEST(AvifIoY4m, HugeClaimedFrameFailsCleanly) {
+  // A few bytes claiming a 65535 x 65535 4:4:4 frame, under the largest limit a caller passes.
+  ScratchDir dir;
+  const std::string path = dir.Path("huge.y4m");
+  WriteFile(path, "YUV4MPEG2 W65535 H65535 C444\nFRAME\n" + std::string(1000, 'x'));
+  ImagePtr image(avifImageCreateEmpty());
+  const ReadResult result = ReadY4m(path, image.get(), nullptr, UINT32_MAX);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.output.err.find(path), std::string::npos) << result.output.err;
+}
+
+}  // namespace
+}  // namespace avif_io_test
