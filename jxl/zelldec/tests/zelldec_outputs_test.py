@@ -64,6 +64,15 @@ class NumberedFiles(zs.ZelldecTestCase):
             self.assertEqual(data, b"P5\n5 3\n255\n" + self.raw_samples(raw, ec=k - 1).tobytes())
             self.assertIn("5 by 3", lumra_test.run(["pamfile", "%s-ec%d.pgm" % (out, k)]).stdout.decode())
 
+    def test_repetitions_do_not_pile_up_extra_channels(self):
+        jxl, raw = self.make_jxl("rep.jxl", "--size", "3x2", "--ec", "depth")
+        out = self.path("r.ppm")
+        self.assertDecodes(jxl, out, "--output_extra_channels", "--num_reps", "3")
+        self.assertEqual(sorted(n for n in os.listdir(self.tmp) if n.startswith("r.ppm")),
+                         ["r.ppm", "r.ppm-ec1.pgm"])
+        self.assertEqual(self.read(out + "-ec1.pgm"),
+                         b"P5\n3 2\n255\n" + self.raw_samples(raw, ec=0).tobytes())
+
     def test_extra_channel_as_grey_png(self):
         jxl, raw = self.make_jxl("ecp.jxl", "--size", "4x4", "--alpha", "--ec", "depth:8:range")
         out = self.path("b.png")
