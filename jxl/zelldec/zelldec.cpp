@@ -25,13 +25,17 @@ void PrintUseHelp(const char* program) {
   fprintf(stderr, "Use '%s -h' for more information\n", program);
 }
 
+bool JpegQualityGiven(const DecompressArgs& args, const CommandLineParser& cmdline) {
+  return args.jpeg_quality_id >= 0 && cmdline.OptionAt(args.jpeg_quality_id)->matched();
+}
+
 // The reconstruction route runs for JPEG output unless pixels were asked for (or no JPEG
 // writer exists to encode them).
 bool WantsReconstruction(const DecompressArgs& args, const CommandLineParser& cmdline,
                          Codec codec) {
   if (codec != Codec::kJPG) return false;
   if (args.jpeg_quality_id == -1) return true;
-  return !args.pixels_to_jpeg && !cmdline.OptionAt(args.jpeg_quality_id)->matched();
+  return !args.pixels_to_jpeg && !JpegQualityGiven(args, cmdline);
 }
 
 int Run(int argc, char** argv) {
@@ -103,7 +107,7 @@ int Run(int argc, char** argv) {
       fprintf(stderr, "Error: --reconstruct_jpeg requires output format to be JPEG.\n");
       return 1;
     }
-    if (args.pixels_to_jpeg || cmdline.OptionAt(args.jpeg_quality_id)->matched()) {
+    if (args.pixels_to_jpeg || JpegQualityGiven(args, cmdline)) {
       fprintf(stderr,
               "Error: --pixels_to_jpeg and --jpeg_quality cannot be used with "
               "--reconstruct_jpeg.\n");
