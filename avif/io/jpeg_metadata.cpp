@@ -7,18 +7,13 @@
 #include <new>
 #include <string>
 
+#include "avif/io/io_support.h"
 #include "avif/io/transforms.h"
 #include "common/checked_size.h"
 
 namespace lumra::avif_io {
 namespace {
 
-constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-// The namespace URIs with their terminating NUL, as they open the segments.
-constexpr char kStandardXmpId[] = "http://ns.adobe.com/xap/1.0/";
-constexpr size_t kStandardXmpIdSize = sizeof(kStandardXmpId);  // 29
-constexpr char kExtendedXmpId[] = "http://ns.adobe.com/xmp/extension/";
-constexpr size_t kExtendedXmpIdSize = sizeof(kExtendedXmpId);  // 35
 constexpr size_t kGuidSize = 32;
 // Identifier, GUID, full length and offset precede each extended piece.
 constexpr size_t kExtendedHeaderSize = kExtendedXmpIdSize + kGuidSize + 4 + 4;  // 75

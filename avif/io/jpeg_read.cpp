@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "avif/io/jpeg_icc.h"
+#include "avif/io/io_support.h"
 #include "avif/io/jpeg_io.h"
 #include "avif/io/jpeg_metadata.h"
 #include "avif/io/read_image.h"
@@ -15,9 +16,9 @@ namespace {
 
 using lumra::avif_io::JpegSegment;
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
+using lumra::avif_io::InputFile;
+using lumra::avif_io::RgbPixels;
+
 struct FreeDeleter {
   void operator()(void* p) const { free(p); }
 };
@@ -33,14 +34,6 @@ struct Decompressor {
   }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
-};
-
-struct RgbPixels {
-  avifRGBImage rgb;
-  RgbPixels() { memset(&rgb, 0, sizeof(rgb)); }
-  ~RgbPixels() { avifRGBImageFreePixels(&rgb); }
-  RgbPixels(const RgbPixels&) = delete;
-  RgbPixels& operator=(const RgbPixels&) = delete;
 };
 
 bool IsOneByOne(const jpeg_component_info& info) {
@@ -247,7 +240,7 @@ bool avifJPEGRead(const char* filename, avifImage* image, avifPixelFormat reques
                   bool ignoreColorProfile, bool ignoreExif, bool ignoreXMP, bool ignoreGainMap,
                   uint32_t imageSizeLimit) {
   const char* name = filename ? filename : "(stdin)";
-  std::unique_ptr<FILE, FileCloser> opened;
+  InputFile opened;
   FILE* file = stdin;
   if (filename != nullptr) {
     opened.reset(fopen(filename, "rb"));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "avif/io/jpeg_icc.h"
+#include "avif/io/io_support.h"
 #include "avif/io/jpeg_io.h"
 #include "avif/io/transforms.h"
 #include "common/output_file.h"
@@ -11,9 +12,11 @@
 
 namespace {
 
-constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-constexpr char kStandardXmpId[] = "http://ns.adobe.com/xap/1.0/";
-constexpr size_t kStandardXmpIdSize = sizeof(kStandardXmpId);  // with its NUL: 29
+using lumra::avif_io::kExifHeader;
+using lumra::avif_io::kStandardXmpId;
+using lumra::avif_io::kStandardXmpIdSize;
+using lumra::avif_io::RgbPixels;
+
 // A marker segment holds at most 65533 data bytes.
 constexpr size_t kMaxSegmentData = 65533;
 // The largest packet that readers expect in the one standard XMP segment.
@@ -29,14 +32,6 @@ struct Compressor {
   }
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
-};
-
-struct RgbPixels {
-  avifRGBImage rgb;
-  RgbPixels() { memset(&rgb, 0, sizeof(rgb)); }
-  ~RgbPixels() { avifRGBImageFreePixels(&rgb); }
-  RgbPixels(const RgbPixels&) = delete;
-  RgbPixels& operator=(const RgbPixels&) = delete;
 };
 
 // The Exif header followed by the payload from its TIFF header on, with orientation 1 (the

@@ -1,15 +1,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "avif/io/io_support.h"
 #include "avif/io/png_read_detail.h"
 #include "avif/io/read_image.h"
 #include "avif/io/transforms.h"
 
 namespace {
 
-constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-constexpr char kStandardXmpId[] = "http://ns.adobe.com/xap/1.0/";
-constexpr size_t kStandardXmpIdSize = sizeof(kStandardXmpId);  // with its NUL: 29
+using lumra::avif_io::kExifHeader;
+using lumra::avif_io::kStandardXmpId;
+using lumra::avif_io::kStandardXmpIdSize;
+
 constexpr long kMaxRawProfileLength = 2147483646;
 
 struct RawData {

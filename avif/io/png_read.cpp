@@ -5,17 +5,17 @@
 #include <new>
 
 #include "avif/io/icc_generate.h"
+#include "avif/io/io_support.h"
 #include "avif/io/png_io.h"
 #include "avif/io/png_read_detail.h"
 #include "common/setjmp_bridge.h"
 
 namespace {
 
-constexpr size_t kSignatureSize = 8;
+using lumra::avif_io::InputFile;
+using lumra::avif_io::RgbPixels;
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
+constexpr size_t kSignatureSize = 8;
 
 struct PngReader {
   png_structp png = nullptr;
@@ -23,14 +23,6 @@ struct PngReader {
   ~PngReader() {
     if (png != nullptr) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   }
-};
-
-struct RgbPixels {
-  avifRGBImage rgb;
-  RgbPixels() { memset(&rgb, 0, sizeof(rgb)); }
-  ~RgbPixels() { avifRGBImageFreePixels(&rgb); }
-  RgbPixels(const RgbPixels&) = delete;
-  RgbPixels& operator=(const RgbPixels&) = delete;
 };
 
 void WarnAboutCicpExtras(int matrixCoefficients, int fullRangeFlag) {
@@ -179,6 +171,8 @@ bool ReadPng(FILE* file, const char* name, avifImage* image, avifPixelFormat req
     if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
     // avifRGBImage holds 16-bit samples in host order; PNG stores them big endian.
     if (bitDepth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
+    // Interlaced files are delivered as whole rows by png_read_image.
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     channels = png_get_channels(png, info);
     pngRowBytes = png_get_rowbytes(png, info);
@@ -299,7 +293,7 @@ bool avifPNGRead(const char* filename, avifImage* image, avifPixelFormat request
                  bool ignoreColorProfile, bool ignoreExif, bool ignoreXMP,
                  uint32_t imageSizeLimit, uint32_t* outPNGDepth) {
   const char* name = filename ? filename : "(stdin)";
-  std::unique_ptr<FILE, FileCloser> opened;
+  InputFile opened;
   FILE* file = stdin;
   if (filename != nullptr) {
     opened.reset(fopen(filename, "rb"));

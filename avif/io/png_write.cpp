@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include "avif/io/io_support.h"
 #include "avif/io/png_io.h"
 #include "avif/io/transforms.h"
 #include "common/output_file.h"
@@ -23,14 +24,6 @@ struct PngWriter {
   }
 };
 
-struct RgbPixels {
-  avifRGBImage rgb;
-  RgbPixels() { memset(&rgb, 0, sizeof(rgb)); }
-  ~RgbPixels() { avifRGBImageFreePixels(&rgb); }
-  RgbPixels(const RgbPixels&) = delete;
-  RgbPixels& operator=(const RgbPixels&) = delete;
-};
-
 // What the rows of the file come from and how they are described.
 struct PixelSource {
   const uint8_t* pixels = nullptr;
@@ -39,6 +32,8 @@ struct PixelSource {
   uint32_t height = 0;
   int colorType = PNG_COLOR_TYPE_GRAY;
 };
+
+using lumra::avif_io::RgbPixels;
 
 constexpr avifTransformFlags kOutputTransforms =
     AVIF_TRANSFORM_CLAP | AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR;

@@ -6,14 +6,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "avif/io/io_support.h"
 #include "avif/io/jpeg_io.h"
 #include "avif/io/png_io.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 
 // The largest payload file taken: sizes are handled as signed 32-bit values downstream.
 constexpr uint64_t kMaxEntireFileSize = INT32_MAX;
@@ -64,7 +61,7 @@ avifFileFormat avifReadImage(const char* filename, avifFileFormat inputFormat,
 }
 
 bool avifReadEntireFile(const char* path, avifRWData* data) {
-  std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
+  lumra::avif_io::InputFile file(fopen(path, "rb"));
   if (!file) return false;
   // 64-bit positions, so a file of 4 GiB + n bytes is rejected rather than read as n bytes.
   if (fseeko(file.get(), 0, SEEK_END) != 0) return false;

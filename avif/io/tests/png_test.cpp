@@ -563,3 +563,30 @@ TEST(AvifIoPngWrite, RefusesWhatCannotBeWritten) {
 
 }  // namespace
 }  // namespace avif_io_test
+
+namespace avif_io_test {
+namespace {
+
+TEST(AvifIoPngRead, InterlacedFileFromAnotherWriter) {
+  if (!ToolAvailable("magick")) GTEST_SKIP() << "ImageMagick missing";
+  ScratchDir dir;
+  const std::string plain = dir.Path("plain.png");
+  const std::string interlaced = dir.Path("interlaced.png");
+  RunTool("magick -size 13x11 gradient:red-blue -define png:color-type=2 " + plain);
+  RunTool("magick " + plain + " -interlace PNG " + interlaced);
+  ImagePtr a = NewReadTarget(AVIF_RANGE_FULL, AVIF_MATRIX_COEFFICIENTS_IDENTITY);
+  ImagePtr b = NewReadTarget(AVIF_RANGE_FULL, AVIF_MATRIX_COEFFICIENTS_IDENTITY);
+  ASSERT_TRUE(Read(plain, a.get()).ok);
+  const Outcome outcome = Read(interlaced, b.get());
+  ASSERT_TRUE(outcome.ok) << outcome.output.err;
+  EXPECT_EQ(outcome.output.err, "");
+  ASSERT_EQ(b->width, 13u);
+  for (int plane = 0; plane < 3; ++plane) {
+    for (uint32_t y = 0; y < 11; ++y) {
+      for (uint32_t x = 0; x < 13; ++x) EXPECT_EQ(Sample(a.get(), plane, x, y), Sample(b.get(), plane, x, y));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace avif_io_test

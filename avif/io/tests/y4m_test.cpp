@@ -254,6 +254,15 @@ TEST(AvifIoY4m, WriterRefusesOtherDepthsAndWarnsAboutTransforms) {
             "Warning: Orientation 6 was ignored, the output image was NOT rotated or mirrored\n");
 }
 
+TEST(AvifIoY4m, FailedFlushIsAFailedWrite) {
+  ImagePtr image = NewImage(8, 8, 8, AVIF_PIXEL_FORMAT_YUV420, false);
+  StartCapture();
+  EXPECT_FALSE(y4mWrite("/dev/full", image.get()));
+  const Captured captured = StopCapture();
+  EXPECT_EQ(captured.out, "");
+  EXPECT_EQ(captured.err, "Cannot write to file: /dev/full\n");
+}
+
 TEST(AvifIoY4m, RoundTripsSamples) {
   ScratchDir dir;
   const std::string path = dir.Path("round.y4m");
