@@ -358,6 +358,35 @@ class StreamingTest(ZellencTestCase):
         result = self.zellenc(src, "-", "-d", "0", "--streaming_output", "--output_mode", "1")
         self.assertFails(result, "--output_mode=1 needs an output that can seek")
 
+    def test_standard_output_redirected_into_a_file(self):
+        src = self.write("n.ppm", ppm(noise((200, 180, 3))))
+        plain, _ = self.encode(src, "-d", "0", "-e", "1", out="plain.jxl")
+        expected = read_file(plain)
+        # Appending (seeks do not move writes) and starting behind earlier bytes (seeks are
+        # relative to where the output began): the file must hold the prefix, then the encode.
+        for mode in ("ab", "wb"):
+            with self.subTest(mode):
+                target = self.path("redirected.bin")
+                with open(target, "wb") as f:
+                    f.write(b"prefix")
+                with open(target, mode) as f:
+                    if mode == "wb":
+                        f.write(b"prefix")
+                        f.flush()
+                    result = subprocess.run([program("zellenc"), src, "-", "-d", "0", "-e", "1",
+                                             "--streaming_output", "--num_reps", "2"],
+                                            stdout=f, stderr=subprocess.PIPE)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertEqual(read_file(target), b"prefix" + expected)
+
+    def test_unopenable_output(self):
+        src = self.write("n.ppm", ppm(noise((8, 8, 3))))
+        target = self.path("no/such/dir/o.jxl")
+        self.assertFails(self.zellenc(src, target), "Could not open %s for writing\nError: " % target,
+                         "Could not write jxl file.\n")
+        self.assertFails(self.zellenc(src, target, "--streaming_output"),
+                         "Could not open %s for writing\nError: " % target)
+
     def test_write_errors_fail_the_run(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
