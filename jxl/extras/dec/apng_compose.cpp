@@ -39,9 +39,11 @@ StatusOr<PackedImage> EmbedInZeroImage(const PackedImage& inner, const Rect& inn
   const size_t dx = inner_rect.x0 - outer.x0;
   const size_t dy = inner_rect.y0 - outer.y0;
   const size_t row_bytes = inner.xsize * inner.pixel_stride;
+  uint8_t* out =
+      static_cast<uint8_t*>(image.pixels()) + dy * image.stride + dx * image.pixel_stride;
+  const uint8_t* in = static_cast<const uint8_t*>(inner.pixels());
   for (size_t y = 0; y < inner.ysize; ++y) {
-    memcpy(static_cast<uint8_t*>(image.pixels()) + (y + dy) * image.stride + dx * image.pixel_stride,
-           static_cast<const uint8_t*>(inner.pixels()) + y * inner.stride, row_bytes);
+    memcpy(out + y * image.stride, in + y * inner.stride, row_bytes);
   }
   return image;
 }

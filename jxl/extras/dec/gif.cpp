@@ -309,8 +309,9 @@ Status GifCompositor::AddImage(int index) {
 
 // Once one frame has alpha, every frame needs an alpha image.
 Status AddOpaqueAlphaWhereMissing(PackedPixelFile* ppf) {
-  const bool any_alpha = std::any_of(ppf->frames.begin(), ppf->frames.end(),
-                                     [](const PackedFrame& f) { return !f.extra_channels.empty(); });
+  const bool any_alpha =
+      std::any_of(ppf->frames.begin(), ppf->frames.end(),
+                  [](const PackedFrame& frame) { return !frame.extra_channels.empty(); });
   if (!any_alpha) return true;
   for (PackedFrame& frame : ppf->frames) {
     if (!frame.extra_channels.empty()) continue;

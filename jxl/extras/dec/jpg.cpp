@@ -50,7 +50,9 @@ Status ExpandPaletteRow(const jpeg_decompress_struct& cinfo, size_t num_componen
   for (size_t x = cinfo.output_width; x-- > 0;) {
     const int index = row[x];
     if (index >= cinfo.actual_number_of_colors) return JXL_FAILURE("JPEG: bad palette index");
-    for (size_t c = 0; c < num_components; ++c) row[x * num_components + c] = cinfo.colormap[c][index];
+    for (size_t c = 0; c < num_components; ++c) {
+      row[x * num_components + c] = cinfo.colormap[c][index];
+    }
   }
   return true;
 }

@@ -71,8 +71,9 @@ TEST(ApngReaderTest, SixteenBitGreyWithTransparencyKey) {
   // Samples 0x1234 and the transparent value 0x0102.
   const Bytes rows = {0x12, 0x34, 0x01, 0x02};
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(PngBuilder(2, 1, 16, kGrey).Chunk("tRNS", {0x01, 0x02}).Idat(rows, 4).Iend().bytes(),
-                     &ppf));
+  const Bytes file =
+      PngBuilder(2, 1, 16, kGrey).Chunk("tRNS", {0x01, 0x02}).Idat(rows, 4).Iend().bytes();
+  ASSERT_TRUE(Decode(file, &ppf));
   EXPECT_EQ(ppf.info.num_color_channels, 1u);
   EXPECT_EQ(ppf.info.alpha_bits, 16u);
   EXPECT_EQ(ppf.color_encoding.color_space, JXL_COLOR_SPACE_GRAY);
@@ -118,23 +119,27 @@ TEST(ApngReaderTest, InterlacedImageIsReassembled) {
   compress2(compressed.data(), &size, filtered.data(), filtered.size(), 9);
   compressed.resize(size);
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(PngBuilder(5, 5, 8, kGrey, /*interlace=*/1).Chunk("IDAT", compressed).Iend().bytes(),
-                     &ppf));
+  const Bytes file =
+      PngBuilder(5, 5, 8, kGrey, /*interlace=*/1).Chunk("IDAT", compressed).Iend().bytes();
+  ASSERT_TRUE(Decode(file, &ppf));
   EXPECT_EQ(PixelBytes(ppf.frames[0].color), pixels);
 }
 
 TEST(ApngReaderTest, SignificantBitsLowerTheDepth) {
   for (const auto& [sbit, bits] : {std::pair<Bytes, uint32_t>{{5, 6, 5}, 6}, {{5, 5, 5}, 5}}) {
     PackedPixelFile ppf;
-    ASSERT_TRUE(Decode(PngBuilder(2, 2, 8, kRgb).Chunk("sBIT", sbit).Idat(kRgbPixels, 6).Iend().bytes(),
-                       &ppf));
+    const Bytes file =
+        PngBuilder(2, 2, 8, kRgb).Chunk("sBIT", sbit).Idat(kRgbPixels, 6).Iend().bytes();
+    ASSERT_TRUE(Decode(file, &ppf));
     EXPECT_EQ(ppf.info.bits_per_sample, bits);
   }
 }
 
 // --- colour chunks -------------------------------------------------------------------------------
 
-Bytes WithChunks(const std::vector<std::pair<std::string, Bytes>>& chunks, uint8_t color_type = kRgb) {
+using ChunkList = std::vector<std::pair<std::string, Bytes>>;
+
+Bytes WithChunks(const ChunkList& chunks, uint8_t color_type = kRgb) {
   PngBuilder png(2, 2, 8, color_type);
   for (const auto& [type, data] : chunks) png.Chunk(type, data);
   const size_t row_bytes = color_type == kRgb ? 6 : 2;
@@ -150,8 +155,8 @@ TEST(ApngColorTest, GammaAloneKeepsSrgbPrimaries) {
 }
 
 TEST(ApngColorTest, SrgbWinsOverGammaInEitherOrder) {
-  for (const auto& chunks : {std::vector<std::pair<std::string, Bytes>>{{"gAMA", Be32(45455)}, {"sRGB", {0}}},
-                             std::vector<std::pair<std::string, Bytes>>{{"sRGB", {0}}, {"gAMA", Be32(45455)}}}) {
+  for (const ChunkList& chunks : {ChunkList{{"gAMA", Be32(45455)}, {"sRGB", {0}}},
+                                  ChunkList{{"sRGB", {0}}, {"gAMA", Be32(45455)}}}) {
     PackedPixelFile ppf;
     ASSERT_TRUE(Decode(WithChunks(chunks), &ppf));
     EXPECT_EQ(ppf.color_encoding.transfer_function, JXL_TRANSFER_FUNCTION_SRGB);
@@ -161,7 +166,9 @@ TEST(ApngColorTest, SrgbWinsOverGammaInEitherOrder) {
 
 TEST(ApngColorTest, ChromaticitiesBecomeCustomPrimaries) {
   Bytes chrm;
-  for (uint32_t v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u}) AppendBE32(&chrm, v);
+  for (uint32_t v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u}) {
+    AppendBE32(&chrm, v);
+  }
   PackedPixelFile ppf;
   ASSERT_TRUE(Decode(WithChunks({{"cHRM", chrm}}), &ppf));
   EXPECT_EQ(ppf.color_encoding.white_point, JXL_WHITE_POINT_CUSTOM);
@@ -230,13 +237,15 @@ TEST(ApngColorTest, IccProfileIsPrimaryUnlessCicpCameFirst) {
   EXPECT_EQ(ppf.primary_color_representation, ColorRepresentation::kIccIsPrimary);
 
   PackedPixelFile cicp_first;
-  ASSERT_TRUE(Decode(WithChunks({{"cICP", {12, 13, 0, 1}}, {"iCCP", IccpChunk(profile)}}), &cicp_first));
+  ASSERT_TRUE(
+      Decode(WithChunks({{"cICP", {12, 13, 0, 1}}, {"iCCP", IccpChunk(profile)}}), &cicp_first));
   EXPECT_TRUE(cicp_first.icc.empty());
   EXPECT_EQ(cicp_first.primary_color_representation, ColorRepresentation::kColorEncodingIsPrimary);
   EXPECT_EQ(cicp_first.color_encoding.primaries, JXL_PRIMARIES_P3);
 
   PackedPixelFile cicp_after;
-  ASSERT_TRUE(Decode(WithChunks({{"iCCP", IccpChunk(profile)}, {"cICP", {12, 13, 0, 1}}}), &cicp_after));
+  ASSERT_TRUE(
+      Decode(WithChunks({{"iCCP", IccpChunk(profile)}, {"cICP", {12, 13, 0, 1}}}), &cicp_after));
   EXPECT_TRUE(cicp_after.icc.empty());
   EXPECT_EQ(cicp_after.primary_color_representation, ColorRepresentation::kColorEncodingIsPrimary);
 }
@@ -283,13 +292,13 @@ TEST(ApngMetadataTest, RawExifProfileLowerCaseOnly) {
   const Bytes expected(payload.begin() + 6, payload.end());
 
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithChunks({{"zTXt", ZtxtChunk("Raw profile type exif", RawProfileText(payload, false))}}),
-                     &ppf));
+  const std::string key = "Raw profile type exif";
+  ASSERT_TRUE(Decode(WithChunks({{"zTXt", ZtxtChunk(key, RawProfileText(payload, false))}}), &ppf));
   EXPECT_EQ(ppf.metadata.exif, expected);
 
   PackedPixelFile upper;
-  ASSERT_TRUE(Decode(WithChunks({{"zTXt", ZtxtChunk("Raw profile type exif", RawProfileText(payload, true))}}),
-                     &upper));
+  ASSERT_TRUE(
+      Decode(WithChunks({{"zTXt", ZtxtChunk(key, RawProfileText(payload, true))}}), &upper));
   EXPECT_TRUE(upper.metadata.exif.empty());
 
   const Bytes ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -399,7 +408,8 @@ TEST(ApngAnimationTest, EncodedAnimationShowsWhatFfmpegShows) {
   const std::string path = dir.Path("anim.png");
   test::WriteFileOrDie(path, FourFrameAnimation());
   const std::optional<Bytes> reference = test::RunCommand(
-      "ffmpeg -v error -f apng -i '" + path + "' -fps_mode passthrough -f rawvideo -pix_fmt rgba -");
+      "ffmpeg -v error -f apng -i '" + path +
+      "' -fps_mode passthrough -f rawvideo -pix_fmt rgba -");
   ASSERT_TRUE(reference.has_value()) << "ffmpeg failed";
   ASSERT_EQ(reference->size(), 4u * 4 * 4 * 4);
 
@@ -490,7 +500,8 @@ TEST(ApngReaderTest, RowsMissingFromTheDataAreBlack) {
 
 // --- malformed input -----------------------------------------------------------------------------
 
-Bytes Fctl26(uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint8_t dispose = 0, uint8_t blend = 0) {
+Bytes Fctl26(uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint8_t dispose = 0,
+             uint8_t blend = 0) {
   Bytes d = Be32(0);
   AppendBE32(&d, w);
   AppendBE32(&d, h);
@@ -529,7 +540,8 @@ std::vector<MalformedCase> MalformedCases() {
   bad_type[33 + 5] = '4';  // the IDAT type becomes "I4AT"
   Bytes huge_length = good;
   huge_length[33] = 0x40;  // IDAT length 2^30 + its own
-  const Bytes huge = PngBuilder(1000000, 1000000, 16, kRgba).Idat({1, 2, 3, 4, 5, 6, 7, 8}, 8).Iend().bytes();
+  const Bytes huge =
+      PngBuilder(1000000, 1000000, 16, kRgba).Idat({1, 2, 3, 4, 5, 6, 7, 8}, 8).Iend().bytes();
   return {
       {"empty", {}},
       {"signature_only", Bytes(good.begin(), good.begin() + 8)},
@@ -552,7 +564,8 @@ std::vector<MalformedCase> MalformedCases() {
       {"chunk_type_not_letters", bad_type},
       // libpng's own errors, raised while it is being fed.
       {"palette_without_plte", PngBuilder(2, 1, 8, kPalette).Idat({0, 0}, 2).Iend().bytes()},
-      {"second_ihdr", PngBuilder(2, 2, 8, kRgb).Chunk("IHDR", Bytes(13, 1)).Idat(kRgbPixels, 6).Iend().bytes()},
+      {"second_ihdr",
+       PngBuilder(2, 2, 8, kRgb).Chunk("IHDR", Bytes(13, 1)).Idat(kRgbPixels, 6).Iend().bytes()},
       {"data_after_iend", [&] {
          Bytes b = good;
          b.push_back(0);
@@ -573,7 +586,8 @@ std::vector<MalformedCase> MalformedCases() {
       {"cicp_unknown_transfer", WithChunks({{"cICP", {1, 3, 0, 1}}})},
       {"cicp_length_3", WithChunks({{"cICP", {1, 13, 0}}})},
       {"clli_length_7", WithChunks({{"cLLi", Bytes(7, 0)}})},
-      {"iccp_for_grey_profile_in_rgb", WithChunks({{"iCCP", IccpChunk(MinimalIccProfile("GRAY"))}})},
+      {"iccp_for_grey_profile_in_rgb",
+       WithChunks({{"iCCP", IccpChunk(MinimalIccProfile("GRAY"))}})},
       {"partial_first_fctl", PngBuilder(4, 4, 8, kRgba)
                                  .Actl(1)
                                  .Fctl(2, 2, 0, 0, 1, 10, 0, 0)
@@ -593,8 +607,13 @@ std::vector<MalformedCase> MalformedCases() {
                                            .Fdat(Fill(1, 1, kBlue), 4)
                                            .Iend()
                                            .bytes()},
-      {"fdat_without_actl", PngBuilder(4, 4, 8, kRgba).Idat(Fill(4, 4, kRed), 16).Fdat(Fill(4, 4, kRed), 16).Iend().bytes()},
-      {"fdat_before_image_data", PngBuilder(4, 4, 8, kRgba).Actl(1).Fdat(Fill(4, 4, kRed), 16).Iend().bytes()},
+      {"fdat_without_actl", PngBuilder(4, 4, 8, kRgba)
+                                .Idat(Fill(4, 4, kRed), 16)
+                                .Fdat(Fill(4, 4, kRed), 16)
+                                .Iend()
+                                .bytes()},
+      {"fdat_before_image_data",
+       PngBuilder(4, 4, 8, kRgba).Actl(1).Fdat(Fill(4, 4, kRed), 16).Iend().bytes()},
       {"idat_after_a_finished_frame", PngBuilder(4, 4, 8, kRgba)
                                           .Actl(2)
                                           .Idat(Fill(4, 4, kRed), 16)

@@ -136,7 +136,8 @@ TEST(GifAnimationTest, PartialFrameAfterAKeptFrameBlendsOverIt) {
 TEST(GifAnimationTest, RestoreToBackgroundMergesWithTheNextFrame) {
   PackedPixelFile ppf;
   ASSERT_TRUE(Decode(MakeGif(8, 8, kMap, 0,
-                             {SolidGifImage(0, 0, 8, 8, kRed, 1), SolidGifImage(1, 1, 2, 2, kGreen, 2),
+                             {SolidGifImage(0, 0, 8, 8, kRed, 1),
+                              SolidGifImage(1, 1, 2, 2, kGreen, 2),
                               SolidGifImage(4, 3, 2, 2, kBlue, 1)}),
                      &ppf));
   ASSERT_EQ(ppf.frames.size(), 3u);
@@ -160,9 +161,11 @@ TEST(GifAnimationTest, RestoreToBackgroundMergesWithTheNextFrame) {
 
 TEST(GifAnimationTest, PartialFrameWithoutAReferenceIsRefusedWithTheMessage) {
   const Bytes partial_first =
-      MakeGif(4, 4, kMap, 0, {SolidGifImage(0, 0, 2, 2, kRed, 1), SolidGifImage(0, 0, 4, 4, kRed, 1)});
+      MakeGif(4, 4, kMap, 0,
+              {SolidGifImage(0, 0, 2, 2, kRed, 1), SolidGifImage(0, 0, 4, 4, kRed, 1)});
   const Bytes partial_after_unspecified =
-      MakeGif(4, 4, kMap, 0, {SolidGifImage(0, 0, 4, 4, kRed, 0), SolidGifImage(1, 1, 2, 2, kBlue, 1)});
+      MakeGif(4, 4, kMap, 0,
+              {SolidGifImage(0, 0, 4, 4, kRed, 0), SolidGifImage(1, 1, 2, 2, kBlue, 1)});
   for (const Bytes& file : {partial_first, partial_after_unspecified}) {
     PackedPixelFile ppf;
     testing::internal::CaptureStderr();
@@ -174,7 +177,8 @@ TEST(GifAnimationTest, PartialFrameWithoutAReferenceIsRefusedWithTheMessage) {
 TEST(GifAnimationTest, OutOfRangeBackgroundIsTransparentBlack) {
   PackedPixelFile ppf;
   ASSERT_TRUE(Decode(MakeGif(4, 1, kMap, /*background_index=*/4,
-                             {SolidGifImage(0, 0, 4, 1, kRed, 1), SolidGifImage(0, 0, 1, 1, kBlue, 2),
+                             {SolidGifImage(0, 0, 4, 1, kRed, 1),
+                              SolidGifImage(0, 0, 1, 1, kBlue, 2),
                               SolidGifImage(3, 0, 1, 1, kWhite, 1)}),
                      &ppf));
   const PackedFrame& merged = ppf.frames.at(2);  // from (0, 0) to (3, 0)

@@ -36,14 +36,18 @@ Bytes MakeJpeg(const JpegSpec& spec) {
   if (spec.precision == 12) {
     std::vector<J12SAMPLE> row(row_samples);
     for (int y = 0; y < spec.height; ++y) {
-      for (size_t i = 0; i < row_samples; ++i) row[i] = static_cast<J12SAMPLE>((i * 97 + y * 131) % 4096);
+      for (size_t i = 0; i < row_samples; ++i) {
+        row[i] = static_cast<J12SAMPLE>((i * 97 + y * 131) % 4096);
+      }
       J12SAMPROW rows[1] = {row.data()};
       jpeg12_write_scanlines(&cinfo, rows, 1);
     }
   } else {
     std::vector<JSAMPLE> row(row_samples);
     for (int y = 0; y < spec.height; ++y) {
-      for (size_t i = 0; i < row_samples; ++i) row[i] = static_cast<JSAMPLE>((i * 29 + y * 17) % 256);
+      for (size_t i = 0; i < row_samples; ++i) {
+        row[i] = static_cast<JSAMPLE>((i * 29 + y * 17) % 256);
+      }
       JSAMPROW rows[1] = {row.data()};
       jpeg_write_scanlines(&cinfo, rows, 1);
     }

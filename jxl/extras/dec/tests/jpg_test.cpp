@@ -173,7 +173,9 @@ TEST(JpgReaderTest, PaletteQuantisationIsExpandedBackToColour) {
     EXPECT_EQ(image.format.num_channels, 3u);
     std::set<std::vector<uint8_t>> colours;
     const Bytes pixels = PixelBytes(image);
-    for (size_t i = 0; i < pixels.size(); i += 3) colours.insert({pixels[i], pixels[i + 1], pixels[i + 2]});
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+      colours.insert({pixels[i], pixels[i + 1], pixels[i + 2]});
+    }
     EXPECT_LE(colours.size(), 8u);
     EXPECT_GE(colours.size(), 2u);
   }

@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"width_above_limit", WithSamples("PG ML + 8 1073741825 1\n", {0})},
         MalformedCase{"size_beyond_64_bits",
                       WithSamples("PG ML + 16 4294967296 4294967296\n", {0, 0})},
-        MalformedCase{"number_beyond_64_bits", WithSamples("PG ML + 8 99999999999999999999 1\n", {0})}),
+        MalformedCase{"number_beyond_64_bits",
+                      WithSamples("PG ML + 8 99999999999999999999 1\n", {0})}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 // Samples are stored unscaled, so the encoder must be told the declared depth: a 12-bit file

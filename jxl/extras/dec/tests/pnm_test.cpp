@@ -197,7 +197,8 @@ TEST(PnmReaderTest, SizeProductThatWouldWrapFails) {
   limits.max_ysize = 0xFFFFFFFFu;
   limits.max_pixels = ~uint64_t{0};
   PackedPixelFile ppf;
-  EXPECT_FALSE(Decode(WithPixels("P6 4294967295 4294967295 65535\n", Repeat(0, 64)), &ppf, &limits));
+  EXPECT_FALSE(
+      Decode(WithPixels("P6 4294967295 4294967295 65535\n", Repeat(0, 64)), &ppf, &limits));
 }
 
 TEST(PnmRangeCheckTest, FindsTheOffendingSampleAnywhere) {
@@ -220,7 +221,8 @@ TEST(PnmRangeCheckTest, FindsTheOffendingSampleAnywhere) {
 TEST(PnmRangeCheckTest, NeverReadsPastTheEndOfTheData) {
   // Samples that end right before an inaccessible page: any read past them faults.
   const size_t page = sysconf(_SC_PAGESIZE);
-  void* region = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* region =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(region, MAP_FAILED);
   uint8_t* base = static_cast<uint8_t*>(region);
   ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);

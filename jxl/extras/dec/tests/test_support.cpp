@@ -55,7 +55,9 @@ std::optional<Bytes> RunCommand(const std::string& command) {
   Bytes output;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.insert(output.end(), buffer, buffer + n);
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+    output.insert(output.end(), buffer, buffer + n);
+  }
   const int status = pclose(pipe);
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return output;
@@ -78,7 +80,9 @@ void AppendLE16(Bytes* out, uint32_t value) {
   out->push_back(value >> 8);
 }
 
-void Append(Bytes* out, const std::string& text) { out->insert(out->end(), text.begin(), text.end()); }
+void Append(Bytes* out, const std::string& text) {
+  out->insert(out->end(), text.begin(), text.end());
+}
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
