@@ -14,6 +14,11 @@ struct FileStatus {
 // False when the stream has no descriptor or its status cannot be read.
 bool StatusOfOpenFile(FILE* file, FileStatus* status);
 
+// Whether bytes written to the stream can later be patched in place by seeking back: false for
+// pipes, terminals and sockets, and for streams opened for appending (where every write lands at
+// the end whatever the position).
+bool StreamIsSeekable(FILE* file);
+
 // Switches a standard stream to untranslated byte mode. POSIX streams are always byte streams,
 // so this only confirms the stream exists.
 bool SetBinaryMode(FILE* file);

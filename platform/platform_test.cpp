@@ -88,6 +88,24 @@ TEST_F(ScratchDir, TellsRegularFilesFromPipes) {
   EXPECT_FALSE(StatusOfOpenFile(nullptr, &status));
 }
 
+TEST_F(ScratchDir, OnlyPlainWritableFilesCanBePatchedBySeeking) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FILE* writer = fdopen(fds[1], "wb");
+  EXPECT_FALSE(StreamIsSeekable(writer));
+  fclose(writer);
+  close(fds[0]);
+
+  const std::string path = Write("out", "");
+  FILE* append = fopen(path.c_str(), "ab");
+  EXPECT_FALSE(StreamIsSeekable(append));
+  fclose(append);
+  FILE* regular = fopen(path.c_str(), "wb");
+  EXPECT_TRUE(StreamIsSeekable(regular));
+  fclose(regular);
+  EXPECT_FALSE(StreamIsSeekable(nullptr));
+}
+
 TEST(Clock, IsMonotonicWithNanosecondTicks) {
   EXPECT_EQ(PerformanceFrequency(), 1000000000u);
   const uint64_t a = PerformanceCounter();

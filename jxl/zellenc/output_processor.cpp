@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "jxl/base/method_callback.h"
-#include "jxl/zellenc/seekable_output.h"
+#include "platform/file_status.h"
 
 namespace jpegxl::tools {
 
@@ -15,7 +15,7 @@ bool JxlOutputProcessor::SetOutputPath(const std::string& path) {
   outfile_.reset();
   auto file = std::make_unique<FileWrapper>(path, "wb");
   if (file->get() == nullptr) return false;
-  seekable_ = StreamIsSeekable(file->get());
+  seekable_ = lumra::platform::StreamIsSeekable(file->get());
   base_offset_ = 0;
   if (seekable_) {
     const off_t start = ftello(file->get());

@@ -15,7 +15,6 @@
 
 #include "jxl/extras/packed_image.h"
 #include "jxl/zellenc/encode_jxl.h"
-#include "jxl/zellenc/seekable_output.h"
 
 namespace jpegxl::tools {
 namespace {
@@ -150,26 +149,6 @@ TEST_F(OutputProcessorTest, AfterAFailureNoMorePiecesAreLent) {
   EXPECT_EQ(processor.GetBuffer(&size), nullptr);
   EXPECT_EQ(size, 0u);
   EXPECT_FALSE(processor.Close());
-}
-
-TEST(StreamIsSeekable, PipesAndAppendStreamsCannotBePatched) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  FILE* writer = fdopen(fds[1], "wb");
-  ASSERT_NE(writer, nullptr);
-  EXPECT_FALSE(StreamIsSeekable(writer));
-  fclose(writer);
-  close(fds[0]);
-
-  const fs::path path = fs::temp_directory_path() / ("zellenc-append-" + std::to_string(getpid()));
-  FILE* append = fopen(path.c_str(), "ab");
-  ASSERT_NE(append, nullptr);
-  EXPECT_FALSE(StreamIsSeekable(append));
-  fclose(append);
-  FILE* regular = fopen(path.c_str(), "wb");
-  EXPECT_TRUE(StreamIsSeekable(regular));
-  fclose(regular);
-  fs::remove(path);
 }
 
 }  // namespace
