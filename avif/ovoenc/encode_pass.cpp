@@ -1,6 +1,7 @@
 #include "avif/ovoenc/encode_pass.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <avif/avif_cxx.h>
@@ -121,6 +122,23 @@ bool SelectSampleTransform(const avifSettings& s, avifEncoder* encoder) {
     return false;
   }
   return true;
+}
+
+bool IsDownscale(const avifFraction& f) { return f.n > 0 && f.d > 0 && f.n < f.d; }
+
+// libaom aborts the whole process (a failed assertion) when asked to scale a still picture, so a
+// scaled single image is refused up front.
+bool CheckStillImageScaling(const avifEncoder& encoder) {
+  const char* codec = avifCodecName(encoder.codecChoice, AVIF_CODEC_FLAG_CAN_ENCODE);
+  if (codec == nullptr || strcmp(codec, "aom") != 0) return true;
+  if (!IsDownscale(encoder.scalingMode.horizontal) && !IsDownscale(encoder.scalingMode.vertical)) {
+    return true;
+  }
+  fprintf(stderr,
+          "ERROR: --scaling-mode %d/%d cannot be used for a single still image with aom; use it "
+          "with --layered or an image sequence.\n",
+          encoder.scalingMode.horizontal.n, encoder.scalingMode.horizontal.d);
+  return false;
 }
 
 bool AddImage(avifEncoder* encoder, const avifImage* image, uint64_t duration,
@@ -248,6 +266,7 @@ bool RunPass(avifEncoder* encoder, const avifSettings& s, avifInput* input,
   if (s.layers > 1) PrintLayerLine(*encoder, 0);
 
   if (s.gridEnabled) {
+    if (!CheckStillImageScaling(*encoder)) return false;
     const avifResult result =
         avifEncoderAddImageGrid(encoder, s.gridCols, s.gridRows, gridCells.data(),
                                 AVIF_ADD_IMAGE_FLAG_SINGLE);
@@ -258,6 +277,7 @@ bool RunPass(avifEncoder* encoder, const avifSettings& s, avifInput* input,
   } else {
     const uint64_t duration = DurationOf(firstFile, s);
     const bool single = s.layers == 1 && !input->HasImage(1);
+    if (single && !CheckStillImageScaling(*encoder)) return false;
     if ((firstFile.filename == nullptr && s.inputFormat == AVIF_FILE_FORMAT_Y4M) ||
         (s.layers == 1 && input->FileCount() > 1)) {
       PrintFrameLine(*encoder, 0, duration, avifInputFileName(firstFile));

@@ -171,6 +171,11 @@ BAD_COMMAND_LINES = [
      "ERROR: Impossible crop rect: imageSize:[64x64], cropRect:[40,40, 40x40] - "),
     (["--clap", "64,1,64,0,0,1,0,1", "a.png", "out.avif"],
      "ERROR: Invalid clap: width:[64 / 1], height:[64 / 0], horizOff:[0 / 1], vertOff:[0 / 1] - "),
+    (["--scaling-mode", "1/2", "a.png", "out.avif"],
+     "ERROR: --scaling-mode 1/2 cannot be used for a single still image with aom; use it with "
+     "--layered or an image sequence.\n"),
+    (["--scaling-mode", "3/4", "-g", "2x1", "a.png", "b.png", "out.avif"],
+     "ERROR: --scaling-mode 3/4 cannot be used for a single still image with aom"),
     (["--sharpyuv", "-y", "420", "a.png", "out.avif"], "ERROR: Couldn't read unknown file a.png\n"),
     (["-a", "no-such-aom-option=1", "a.png", "out.avif"], "ERROR: Failed to encode image: "),
     (["-a:u", "no-such-aom-option=1", "a.png", "b.png", "out.avif"], "ERROR: Failed to encode image: "),
