@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,32 +11,15 @@
 #include "platform/file_status.h"
 #include "platform/mapped_file.h"
 #include "platform/system_info.h"
+#include "tests/support/scratch_dir.h"
 
 namespace lumra::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-int OpenDescriptorCount() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
-
-class ScratchDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lumra-platform-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string dir_;
-};
+using lumra::testing::OpenDescriptorCount;
+using ScratchDir = lumra::testing::ScratchDirTest;
 
 TEST_F(ScratchDir, MapsAWholeFileReadOnly) {
   const std::string path = Write("data.bin", "hello mapping");

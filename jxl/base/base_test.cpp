@@ -1,8 +1,5 @@
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +12,11 @@
 #include "jxl/base/size_constraints.h"
 #include "jxl/base/span.h"
 #include "jxl/base/status.h"
+#include "tests/support/scratch_dir.h"
 
 namespace jxl {
 namespace {
 
-namespace fs = std::filesystem;
 
 TEST(SizeConstraints, DefaultLimitsAreExact) {
   struct Case {
@@ -122,26 +119,8 @@ TEST(MethodToCCallback, CallsTheMemberOnTheOpaqueObject) {
   EXPECT_EQ(callback(&counter, 1, 1), 7);
 }
 
-int OpenDescriptorCount() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
-
-class MappedFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lumra-mmap-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string dir_;
-};
+using lumra::testing::OpenDescriptorCount;
+using MappedFileTest = lumra::testing::ScratchDirTest;
 
 TEST_F(MappedFileTest, FailuresLeaveNothingOpen) {
   const int before = OpenDescriptorCount();
