@@ -30,12 +30,15 @@ if [ ${#inputs[@]} -eq 0 ]; then
   sources="$samples"
 fi
 
-# The image an AVIF file was encoded from: same name, beside it or one folder below.
+# The image an AVIF file was encoded from: same name, beside it or one folder below; failing that,
+# the name before the first '-' (photo-q30.avif was made from photo.png).
 source_of() {
-  local name=$1 candidate
-  for candidate in "$sources/$name".png "$sources/$name".jpg "$sources/$name".jpeg \
-    "$sources"/*/"$name".png "$sources"/*/"$name".jpg "$sources"/*/"$name".jpeg; do
-    [ -f "$candidate" ] && { echo "$candidate"; return; }
+  local name candidate
+  for name in "$1" "${1%%-*}"; do
+    for candidate in "$sources/$name".png "$sources/$name".jpg "$sources/$name".jpeg \
+      "$sources"/*/"$name".png "$sources"/*/"$name".jpg "$sources"/*/"$name".jpeg; do
+      [ -f "$candidate" ] && { echo "$candidate"; return; }
+    done
   done
   return 0
 }
