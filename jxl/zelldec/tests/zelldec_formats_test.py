@@ -161,15 +161,11 @@ class AlphaBlending(zs.ZelldecTestCase):
     def test_premultiplied_colour_is_not_multiplied_twice(self):
         # The fixture feeds colour samples that are already premultiplied: blending adds only
         # the background's share.
-        probe, _ = self.make_jxl("probe.jxl", "--size", "2x2", "--alpha", "--premultiplied",
-                                 raw=False)
-        zellinfo = lumra_test.program("zellinfo")
-        if not os.path.exists(zellinfo):
-            self.skipTest("zellinfo is not built, so the fixture's premultiplied flag is unknown")
-        if "alpha premultiplied: 1" not in lumra_test.run([zellinfo, "-v", probe]).stdout.decode():
-            self.skipTest("the fixture generator does not mark the alpha as premultiplied")
         got, rgba = self.blend(["--premultiplied"], background="white")
         expected = rgba[:, :3] + (1 - rgba[:, 3:])
+        multiplied_twice = rgba[:, :3] * rgba[:, 3:] + (1 - rgba[:, 3:])
+        # The fixture must hold pixels where the two readings differ, or the check proves nothing.
+        self.assertGreater(np.abs(np.minimum(expected, 1) - multiplied_twice).max() * 255, 8)
         self.assertLessEqual(np.abs(got - np.minimum(expected, 1) * 255).max(), 1.01)
 
 
