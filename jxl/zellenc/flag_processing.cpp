@@ -78,8 +78,11 @@ template <typename T>
 void ProcessFlag(const char* name, T value, JxlEncoderFrameSettingId id, JXLCompressParams* params,
                  const std::function<bool(T)>& validator, const std::string& rule) {
   if (!validator(value)) {
-    fprintf(stderr, "Invalid flag value for --%s: %s\n", name,
-            rule.empty() ? "." : rule.c_str());
+    if (rule.empty()) {
+      fprintf(stderr, "Invalid flag value for --%s.\n", name);
+    } else {
+      fprintf(stderr, "Invalid flag value for --%s: %s\n", name, rule.c_str());
+    }
     exit(EXIT_FAILURE);
   }
   params->options.emplace_back(id, value, 0);

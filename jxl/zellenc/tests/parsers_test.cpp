@@ -11,6 +11,7 @@
 
 #include "jxl/zellenc/compress_args.h"
 #include "jxl/zellenc/exif_tiff.h"
+#include "jxl/zellenc/flag_processing.h"
 #include "jxl/zellenc/mode_report.h"
 #include "jxl/zellenc/value_parsers.h"
 
@@ -194,6 +195,20 @@ TEST(CompressArgs, RegistersEveryOptionAndTheIdsOfThoseThatMatter) {
   EXPECT_EQ(args.color_hints_proxy.target.size(), 2u);
   EXPECT_STREQ(args.input, "in.png");
   EXPECT_STREQ(args.output, "out.jxl");
+}
+
+TEST(ProcessFlagDeathTest, MessageCarriesTheRuleOrABareFullStop) {
+  jxl::extras::JXLCompressParams params;
+  const auto reject = [](int64_t) { return false; };
+  EXPECT_EXIT(ProcessFlag<int64_t>("epf", 4, JXL_ENC_FRAME_SETTING_EPF, &params, reject,
+                                   "Valid range is {-1, 0, 1, 2, 3}."),
+              testing::ExitedWithCode(1),
+              "^Invalid flag value for --epf: Valid range is \\{-1, 0, 1, 2, 3\\}\\.\n$");
+  EXPECT_EXIT(ProcessFlag<int64_t>("epf", 4, JXL_ENC_FRAME_SETTING_EPF, &params, reject),
+              testing::ExitedWithCode(1), "^Invalid flag value for --epf\\.\n$");
+  ProcessFlag<int64_t>("epf", 4, JXL_ENC_FRAME_SETTING_EPF, &params);
+  ASSERT_EQ(params.options.size(), 1u);
+  EXPECT_EQ(params.options[0].value.i, 4);
 }
 
 }  // namespace
