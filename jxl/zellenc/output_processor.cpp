@@ -25,6 +25,12 @@ bool JxlOutputProcessor::SetOutputPath(const std::string& path) {
       base_offset_ = static_cast<uint64_t>(start);
     }
   }
+  removable_path_.clear();
+  lumra::platform::FileStatus status;
+  if (path != "-" && lumra::platform::StatusOfOpenFile(file->get(), &status) &&
+      status.is_regular) {
+    removable_path_ = path;
+  }
   outfile_ = std::move(file);
   failed_ = false;
   return true;
@@ -86,9 +92,17 @@ void JxlOutputProcessor::SetFinalizedPosition(uint64_t position) { finalized_pos
 
 bool JxlOutputProcessor::Close() {
   if (outfile_ == nullptr) return !failed_;
-  const bool closed = outfile_->Close();
+  const bool ok = outfile_->Close() && !failed_;
   outfile_.reset();
-  return closed && !failed_;
+  // The file may already be gone (the writer removes it when its flush fails).
+  if (!ok && !removable_path_.empty()) std::remove(removable_path_.c_str());
+  removable_path_.clear();
+  return ok;
+}
+
+void JxlOutputProcessor::Discard() {
+  failed_ = true;
+  Close();
 }
 
 }  // namespace jpegxl::tools

@@ -44,14 +44,18 @@ class JxlOutputProcessor {
   // True once a write or seek failed; the encoder was then told to stop.
   bool failed() const { return failed_; }
 
-  // Flushes and closes the output. False when anything failed since it was attached.
+  // Flushes and closes the output. False when anything failed since it was attached; a regular
+  // file opened by name is then removed, so no damaged output is left behind.
   bool Close();
+  // Closes the output of a run that failed elsewhere (the encoder) and removes it like Close does.
+  void Discard();
 
  private:
   std::vector<uint8_t> buffer_;  // the piece lent to the encoder; storage reused
   uint64_t finalized_position_ = 0;
   std::unique_ptr<FileWrapper> outfile_;
   bool seekable_ = false;
+  std::string removable_path_;  // the named regular file we opened, removed when the run fails
   uint64_t base_offset_ = 0;  // where the output started in the stream (standard output may not be at 0)
   bool write_output_ = true;
   bool failed_ = false;

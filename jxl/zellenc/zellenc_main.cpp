@@ -220,8 +220,14 @@ int Run(int argc, char** argv) {
     const double start = jxl::Now();
     const bool encoded =
         jxl::extras::EncodeImageJXL(params, ppf, jpeg_bytes, route.streamed ? nullptr : &compressed);
-    if (route.streamed && output_processor.failed()) Exit("Could not write jxl file.\n");
-    if (!encoded) Exit("EncodeImageJXL() failed.\n");
+    if (route.streamed && output_processor.failed()) {
+      output_processor.Discard();
+      Exit("Could not write jxl file.\n");
+    }
+    if (!encoded) {
+      output_processor.Discard();  // a partly streamed file is no JPEG XL file
+      Exit("EncodeImageJXL() failed.\n");
+    }
     stats.NotifyElapsed(jxl::Now() - start);
     stats.RecordImageSize(ppf.info.xsize, ppf.info.ysize);
   }

@@ -396,6 +396,15 @@ class StreamingTest(ZellencTestCase):
                 result = self.zellenc(src, "/dev/full", "-d", "0", *options)
                 self.assertFails(result, "Could not write jxl file.\n")
 
+    def test_failed_encode_leaves_no_output_file(self):
+        src = self.write("f.png", apng([noise((4, 4, 4)) for _ in range(3)], [10, 10, 10]))
+        for options in ([], ["--streaming_output"]):
+            with self.subTest(options):
+                target = self.path("o.jxl")
+                self.assertFails(self.zellenc(src, target, "--premultiply", "2", *options),
+                                 "EncodeImageJXL() failed.\n")
+                self.assertFalse(os.path.exists(target))
+
     def test_disabled_output_encodes_and_discards(self):
         src = self.write("n.ppm", ppm(noise((20, 20, 3))))
         for options in (["--disable_output"], ["--streaming_output", "--disable_output"]):
