@@ -115,6 +115,7 @@ int Run(int argc, char** argv) {
   const jxl::extras::ColorHints& hints = args.color_hints_proxy.target;
   Codec codec = Codec::kUnknown;
   std::vector<uint8_t> input_bytes;
+  uint64_t input_size = 0;  // input_bytes is released once the pixels are decoded
   const std::vector<uint8_t>* jpeg_bytes = nullptr;
   uint64_t pixels = 0;
   double decode_mps = 0;
@@ -136,6 +137,7 @@ int Run(int argc, char** argv) {
 
   if (!streaming_decoder) {
     if (!ReadWholeFile(args.input, &input_bytes)) Exit("Reading image data failed.\n");
+    input_size = input_bytes.size();
     if (!IsJPG(input_bytes)) args.lossless_jpeg = 0;
     ProcessFlags(codec, ppf, nullptr, parser, &args, &params);
     if (args.lossless_jpeg == 0) {
@@ -148,6 +150,8 @@ int Run(int argc, char** argv) {
       if (ppf.frames.empty()) Exit("No frames on input file.\n");
       pixels = uint64_t{ppf.info.xsize} * ppf.info.ysize;
       if (elapsed > 0) decode_mps = pixels * ppf.info.num_color_channels * 1e-6 / elapsed;
+      // The pixels now live in ppf: the file's bytes would only add to the encoder's peak memory.
+      std::vector<uint8_t>().swap(input_bytes);
     } else {
       if (!parser.OptionAt(args.lossless_jpeg_option_id)->matched()) {
         fprintf(stderr,
@@ -170,7 +174,7 @@ int Run(int argc, char** argv) {
   }
 
   ProcessFlags(codec, ppf, jpeg_bytes, parser, &args, &params);
-  if (!args.quiet) PrintMode(ppf, decode_mps, input_bytes.size(), args, parser);
+  if (!args.quiet) PrintMode(ppf, decode_mps, input_size, args, parser);
 
   if (const auto orientation = jxl::extras::ExifOrientation(ppf.metadata.exif)) {
     ppf.info.orientation = static_cast<JxlOrientation>(*orientation);
