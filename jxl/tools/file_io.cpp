@@ -44,7 +44,12 @@ FileWrapper::FileWrapper(const std::string& path, const char* mode) {
 
 FileWrapper::~FileWrapper() {
   if (file_ == nullptr) return;
-  if (!Close()) fprintf(stderr, "Could not close file\nError: %s", strerror(errno));
+  const bool borrowed_stdout = file_ == stdout && !close_on_destroy_;
+  if (Close()) return;
+  // Standard output is only flushed, never closed: what failed there was a write.
+  fprintf(stderr, borrowed_stdout ? "Could not write to file\nError: %s"
+                                  : "Could not close file\nError: %s",
+          strerror(errno));
 }
 
 bool FileWrapper::Close() {

@@ -18,7 +18,8 @@ namespace jpegxl::tools {
 class FileWrapper {
  public:
   FileWrapper(const std::string& path, const char* mode);
-  // Closes a stream still open; a failure then can only be printed ("Could not close file").
+  // Closes a stream still open; a failure then can only be printed ("Could not close file", or
+  // "Could not write to file" for standard output, which is flushed but left open).
   ~FileWrapper();
   FileWrapper(const FileWrapper&) = delete;
   FileWrapper& operator=(const FileWrapper&) = delete;
@@ -30,7 +31,7 @@ class FileWrapper {
 
   // Flushes and closes now (standard output is flushed and left open). False when any write,
   // the flush or the close failed, so deferred write errors (a full disk) are not lost; prints
-  // nothing. Later calls return true and do nothing.
+  // nothing. Later calls return false and do nothing.
   bool Close();
 
  private:

@@ -1,5 +1,6 @@
 #include "jxl/tools/file_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +112,37 @@ TEST_F(FileIo, ExplicitCloseReportsDeferredErrors) {
   ASSERT_EQ(fwrite("abc", 1, 3, f), 3u);  // buffered, so it looks fine here
   EXPECT_FALSE(f.Close());
   EXPECT_FALSE(f.Close());  // nothing left to close
+}
+
+TEST_F(FileIo, UnclosedWrappersReportTheirFailureWhenDestroyed) {
+  // A named file: its close is what failed.
+  CaptureStderr();
+  {
+    FileWrapper f("/dev/full", "wb");
+    ASSERT_NE(f.get(), nullptr);
+    ASSERT_EQ(fwrite("abc", 1, 3, f), 3u);
+  }
+  EXPECT_EQ(GetCapturedStderr(), std::string("Could not close file\nError: ") + strerror(ENOSPC));
+
+  // Standard output on a full device: it is only flushed, so what failed was the write.
+  fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  ASSERT_EQ(dup2(full, STDOUT_FILENO), STDOUT_FILENO);
+  close(full);
+  CaptureStderr();
+  {
+    FileWrapper out("-", "wb");
+    EXPECT_EQ(out.get(), stdout);
+    fwrite("abc", 1, 3, out);
+  }
+  const std::string err = GetCapturedStderr();
+  clearerr(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_EQ(err, std::string("Could not write to file\nError: ") + strerror(ENOSPC));
 }
 
 }  // namespace
