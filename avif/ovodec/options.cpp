@@ -30,6 +30,15 @@ bool ParseDecimal(const char* text, unsigned long long max, unsigned long long* 
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// Like atoi (text that is no number reads as 0), but a number beyond the range of int saturates
+// instead of wrapping: 4294967295 would otherwise read as -1, which for --index means all frames.
+int ParseInt(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);  // saturates at the long long limits
+  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
 bool ParseUpsampling(const char* text, avifChromaUpsampling* upsampling) {
   static const struct {
     const char* name;
@@ -101,7 +110,7 @@ ovodecParseOutcome ovodecParseOptions(int argc, char** argv, ovodecOptions* opti
       if (Is(value, "all")) {
         options->jobs = avifQueryCPUCount();
       } else {
-        options->jobs = std::atoi(value);
+        options->jobs = ParseInt(value);
         if (options->jobs < 1) options->jobs = 1;
       }
     } else if (IsEither(arg, "-c", "--codec")) {
@@ -127,10 +136,10 @@ ovodecParseOutcome ovodecParseOptions(int argc, char** argv, ovodecOptions* opti
       options->sampleTransforms = true;
     } else if (IsEither(arg, "-q", "--quality")) {
       if (!takeValue()) return ovodecParseOutcome::kExitFail;
-      options->jpegQuality = Clamp(std::atoi(value), 0, 100);
+      options->jpegQuality = Clamp(ParseInt(value), 0, 100);
     } else if (Is(arg, "--png-compress")) {
       if (!takeValue()) return ovodecParseOutcome::kExitFail;
-      options->pngCompressLevel = Clamp(std::atoi(value), 0, 9);
+      options->pngCompressLevel = Clamp(ParseInt(value), 0, 9);
     } else if (IsEither(arg, "-u", "--upsampling")) {
       if (!takeValue()) return ovodecParseOutcome::kExitFail;
       if (!ParseUpsampling(value, &options->upsampling)) {
@@ -143,7 +152,7 @@ ovodecParseOutcome ovodecParseOptions(int argc, char** argv, ovodecOptions* opti
       options->allowProgressive = true;
     } else if (Is(arg, "--index")) {
       if (!takeValue()) return ovodecParseOutcome::kExitFail;
-      options->frameIndex = Is(value, "all") ? -1 : std::atoi(value);
+      options->frameIndex = Is(value, "all") ? -1 : ParseInt(value);
       options->frameIndexGiven = true;
     } else if (Is(arg, "--no-strict")) {
       options->strictFlags = AVIF_STRICT_DISABLED;

@@ -208,6 +208,10 @@ class CommandLineTest(OvodecTestCase):
             (["-c", "rav1e", still, "o.png"], "ERROR: Codec cannot decode: rav1e\n"),
             (["-q"], "-q requires an argument."),
             (["--index", "-1", still, "o.png"], "--index requires an argument."),
+            # Beyond int: saturates instead of wrapping to -1, which would mean all frames.
+            (["--index", "4294967295", still, "o.png"],
+             "ERROR: Frame at index 2147483647 requested but the file does not contain enough "
+             "frames (signalled frame count: 1)\n"),
             (["--bogus", still], "ERROR: unrecognized option --bogus\n\n"),
             (["-", still], "ERROR: unrecognized option -\n\n"),
             ([still, "o.png", "third"], "Too many positional arguments: third\n\n"),
