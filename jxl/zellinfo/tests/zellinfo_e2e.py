@@ -85,6 +85,11 @@ class StillImageTest(ZellinfoTestCase):
                          "Intrinsic dimensions: 640x480\n"
                          "Orientation: 1 (Normal)\n" + SRGB_LINES)
 
+    def test_premultiplied_alpha(self):
+        report = self.report("-v", self.jxl("pm.jxl", alpha=True, premultiplied=True))
+        self.assertIn("Extra channel 0:\n  type: Alpha\n  bits per sample: 8\n"
+                      "  alpha premultiplied: 1 (Premultiplied)\n", report)
+
     def test_summary_lines(self):
         cases = [
             ({}, "JPEG XL image, 8x8, (possibly) lossless, 8-bit RGB\n"),
