@@ -350,9 +350,9 @@ class JxlFileDecoder {
 
   bool ColorStep() {
     if (have_color_space_) {
-      JxlDecoderSetCms(dec(), *JxlGetDefaultCms());
-      if (JxlDecoderSetOutputColorProfile(dec(), &color_encoding_, nullptr, 0) !=
-          JXL_DEC_SUCCESS) {
+      if (JxlDecoderSetCms(dec(), *JxlGetDefaultCms()) != JXL_DEC_SUCCESS ||
+          JxlDecoderSetOutputColorProfile(dec(), &color_encoding_, nullptr, 0) !=
+              JXL_DEC_SUCCESS) {
         return Fail("Failed to set color space.\n");
       }
       ppf_->color_encoding = color_encoding_;
