@@ -258,6 +258,8 @@ class APNGEncoder : public Encoder {
     outputs->emplace_back();
     const bool animated = info.have_animation;
     uint32_t sequence = 0;
+    size_t first_xsize = 0;  // the first frame's size is the animation's canvas (IHDR)
+    size_t first_ysize = 0;
     Bytes pixels;
     Bytes payload;
     std::vector<png_bytep> rows;
@@ -273,6 +275,14 @@ class APNGEncoder : public Encoder {
         JXL_RETURN_IF_ERROR(VerifyPackedImage(image, info));
       }
       JXL_RETURN_IF_ERROR(PackedImage::ValidateDataType(image.format.data_type));
+      // Every fcTL places its frame at the canvas origin; a frame reaching beyond the first one
+      // would make readers drop the animation, so it is refused instead of written.
+      if (k == 0) {
+        first_xsize = image.xsize;
+        first_ysize = image.ysize;
+      } else if (animated && (image.xsize > first_xsize || image.ysize > first_ysize)) {
+        return JXL_FAILURE("frame larger than the canvas");
+      }
 
       const int bit_depth = PackedImage::BitsPerChannel(image.format.data_type) < 16 ? 8 : 16;
       const auto row_size = lumra::CheckedMul(channels, image.xsize, bit_depth / 8);

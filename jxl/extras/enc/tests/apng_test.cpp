@@ -364,6 +364,29 @@ TEST(JxlEncApng, DelayIsTheNearestFraction) {
   }
 }
 
+TEST(JxlEncApng, LayersMustFitTheFirstFrame) {
+  // fcTL offsets are always 0, so a layer (a frame decoded without coalescing) fits only when it
+  // is no larger than the first frame, whose size is the canvas.
+  for (const size_t layer_xsize : {2, 4}) {
+    SCOPED_TRACE(layer_xsize);
+    PackedPixelFile ppf = MakeFile({});
+    ppf.info.have_animation = JXL_TRUE;
+    ppf.info.animation.tps_numerator = 100;
+    ppf.info.animation.tps_denominator = 1;
+    PackedFrame layer(testing::MakeImage(layer_xsize, 2, {3, JXL_TYPE_UINT8, JXL_BIG_ENDIAN, 0}));
+    testing::FillPattern(&layer.color, 1, 8);
+    layer.frame_info.layer_info.have_crop = JXL_TRUE;
+    ppf.frames.push_back(std::move(layer));
+    EncodedImage encoded;
+    const bool fits = layer_xsize <= ppf.info.xsize;
+    ASSERT_EQ(static_cast<bool>(GetAPNGEncoder()->Encode(ppf, &encoded, nullptr)), fits);
+    if (!fits) continue;
+    const std::vector<Chunk> chunks = Chunks(encoded.bitstreams[0]);
+    EXPECT_EQ(Types(chunks), "IHDR sRGB gAMA cHRM acTL fcTL IDAT fcTL fdAT IEND");
+    EXPECT_EQ(BE32(&chunks[7].data[4]), layer_xsize);  // the layer's fcTL width
+  }
+}
+
 TEST(JxlEncApng, LibpngErrorsFailTheEncode) {
   // Wider than libpng lets a writer go by default: an error inside libpng, not an abort.
   PackedPixelFile wide = MakeFile({.xsize = 1000001, .ysize = 1, .color_channels = 1});
