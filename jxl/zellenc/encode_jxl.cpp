@@ -2,6 +2,7 @@
 
 #include <jxl/encode_cxx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -124,7 +125,9 @@ bool SetImageDescription(JxlEncoder* encoder, JxlEncoderFrameSettings* settings,
       (params.distance == 0 || PerceptualHeuristicsDisabled(params.options)) ? JXL_TRUE
                                                                              : JXL_FALSE;
   if (params.override_bitdepth != 0) {
-    info.bits_per_sample = static_cast<uint32_t>(params.override_bitdepth);
+    // A depth beyond 32 bits saturates, so the library refuses it instead of seeing it wrapped.
+    info.bits_per_sample = static_cast<uint32_t>(
+        std::min<uint64_t>(params.override_bitdepth, std::numeric_limits<uint32_t>::max()));
     info.exponent_bits_per_sample = params.override_bitdepth == 32 ? 8 : 0;
   }
   if (JXL_ENC_SUCCESS != JxlEncoderSetCodestreamLevel(encoder, params.codestream_level)) {

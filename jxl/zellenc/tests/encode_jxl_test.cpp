@@ -233,6 +233,14 @@ TEST(EncodeImageJXL, OverrideBitdepthSetsExponentBitsOnlyFor32) {
     EXPECT_EQ(d.info.bits_per_sample, bits);
     EXPECT_EQ(d.info.exponent_bits_per_sample, bits == 32 ? 8u : 0u);
   }
+  // 2^32 + 8 must not wrap around to 8 bits.
+  PackedPixelFile ppf = MakeImage(8, 8, 3);
+  JXLCompressParams params = Lossless();
+  params.override_bitdepth = (uint64_t{1} << 32) + 8;
+  std::vector<uint8_t> jxl;
+  std::string messages;
+  EXPECT_FALSE(Encode(params, ppf, &jxl, &messages));
+  EXPECT_THAT(messages, HasSubstr("JxlEncoderSetBasicInfo() failed.\n"));
 }
 
 TEST(EncodeImageJXL, OnlyTheFirstPerceptualHeuristicsOptionDecidesTheOriginalProfile) {
