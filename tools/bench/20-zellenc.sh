@@ -65,7 +65,8 @@ echo "Default settings (distance 1, effort 7):"
 measure whole
 measure streaming --streaming_input --streaming_output
 compare whole streaming
-# The mapped input is the same in both; what differs between settings is libjxl's own working set.
+# The image's own bytes weigh the same in both (touched pages of the mapping when streaming, the
+# decoded image otherwise); what differs between settings is libjxl's own working set.
 echo "Lossless, effort 1:"
 measure whole-lossless -d 0 -e 1
 measure streaming-lossless -d 0 -e 1 --streaming_input --streaming_output
