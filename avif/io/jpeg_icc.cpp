@@ -65,7 +65,9 @@ bool read_icc_profile(j_decompress_ptr decompressor, JOCTET** data, unsigned int
 }
 
 bool write_icc_profile(j_compress_ptr compressor, const JOCTET* data, unsigned int length) {
-  const unsigned chunks = (length + kMaxIccBytesPerChunk - 1) / kMaxIccBytesPerChunk;
+  // In 64 bits: near 4 GiB the rounding-up sum would wrap to a small count.
+  const uint64_t chunks =
+      (static_cast<uint64_t>(length) + kMaxIccBytesPerChunk - 1) / kMaxIccBytesPerChunk;
   if (chunks > kMaxIccChunks) {
     // Wrapped sequence numbers would make the profile unreadable.
     fprintf(stderr, "Warning writing JPEG metadata: ICC profile is too big and was dropped\n");

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -96,8 +97,11 @@ void Compress(j_compress_ptr cinfo, FILE* file, const avifRGBImage* view, int qu
   jpeg_start_compress(cinfo, TRUE);
 
   if (image->icc.size > 0) {
-    // A profile too large to be numbered in chunks is dropped with a warning.
-    (void)write_icc_profile(cinfo, image->icc.data, static_cast<unsigned int>(image->icc.size));
+    // A profile too large to be numbered in chunks is dropped with a warning; one beyond 32 bits
+    // is passed as the largest length rather than truncated to a small one.
+    const unsigned int iccLength =
+        image->icc.size > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(image->icc.size);
+    (void)write_icc_profile(cinfo, image->icc.data, iccLength);
   }
   // Whole pieces first, then the rest: only the first piece starts with the Exif header.
   for (size_t at = 0; at < exif.size(); at += kMaxSegmentData) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "avif/io/jpeg_icc.h"
 #include "avif/io/jpeg_io.h"
 #include "avif/io/tests/test_support.h"
 
@@ -424,6 +425,30 @@ TEST(AvifIoJpegWrite, DropsMetadataThatCannotBeStored) {
     EXPECT_NE(segment.marker, 0xE2);
     EXPECT_NE(segment.marker, 0xE1);
   }
+}
+
+TEST(AvifIoJpegWrite, IccLengthNearFourGigabytesIsDroppedNotWrapped) {
+  // Rounding 0xFFFFFFFF bytes up to whole chunks passes 32 bits; the count must not wrap to a
+  // small number, and none of the (here absent) profile bytes may be read.
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = 1;
+  cinfo.image_height = 1;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  const JOCTET profile[16] = {};
+  StartCapture();
+  EXPECT_FALSE(write_icc_profile(&cinfo, profile, 0xFFFFFFFFu));
+  EXPECT_EQ(StopCapture().err, "Warning writing JPEG metadata: ICC profile is too big and was dropped\n");
+  jpeg_destroy_compress(&cinfo);
+  free(buffer);
 }
 
 TEST(AvifIoJpegWrite, WritesOrientedPixels) {
