@@ -13,6 +13,7 @@
 #include "jxl/tools/codec_config.h"
 #include "jxl/tools/file_io.h"
 #include "jxl/tools/speed_stats.h"
+#include "jxl/tools/thread_count.h"
 #include "jxl/zelldec/decode_run.h"
 #include "jxl/zelldec/decompress_args.h"
 
@@ -57,8 +58,8 @@ int Run(int argc, char** argv) {
     cmdline.PrintHelp();
     return 0;
   }
-  if (args.num_threads < -1) {
-    fprintf(stderr, "Invalid flag value for --num_threads: must be -1, 0 or positive.\n");
+  if (const char* error = NumThreadsError(args.num_threads)) {
+    fprintf(stderr, "%s", error);
     PrintUseHelp(argv[0]);
     return 1;
   }

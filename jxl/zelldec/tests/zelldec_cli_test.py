@@ -52,6 +52,8 @@ class RejectedCommandLines(zs.ZelldecTestCase):
              "Error parsing flag --num_threads\n" + use),
             (["--num_threads=-2", j, o("o.png")],
              "Invalid flag value for --num_threads: must be -1, 0 or positive.\n" + use),
+            (["--num_threads=1025", j, o("o.png")],
+             "Invalid flag value for --num_threads: at most 1024 worker threads.\n" + use),
             (["--quiet=1"], "--quiet didn't expect any argument passed to it.\n"
              "Error parsing flag --quiet=1\n" + use),
             ([j, o("o.png"), "--num_reps"], "--num_reps expected an argument but none passed.\n"
