@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "jxl/tools/thread_count.h"
 #include "jxl/zellenc/library_support.h"
 
 namespace jpegxl::tools {
@@ -254,9 +255,8 @@ void ProcessFlags(Codec codec, const jxl::extras::PackedPixelFile& ppf,
       Exit("Invalid flag value for --output_mode: Valid values are -1, 0, 1, 2.\n");
     }
   }
-  if (args->num_threads < -1) {
-    Exit("Invalid flag value for --num_threads: must be -1, 0 or positive.\n");
-  }
+  // Counts beyond any machine are refused too: the library's pool would abort the process.
+  if (const char* error = NumThreadsError(args->num_threads)) Exit(error);
 
   if (jpeg_bytes != nullptr) {
     ProcessBoolFlag(args->jpeg_reconstruction_cfl, JXL_ENC_FRAME_SETTING_JPEG_RECON_CFL, params);

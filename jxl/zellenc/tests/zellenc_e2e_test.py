@@ -454,6 +454,8 @@ class OptionRulesTest(ZellencTestCase):
             (["-X", "150"], "Invalid flag value for --modular_channel_colors_global_percent: Valid range is [-1, 100].\n"),
             (["-Y", "-2"], "Invalid flag value for --modular_channel_colors_group_percent: Valid range is [-1, 100].\n"),
             (["--num_threads", "-2"], "Invalid flag value for --num_threads: must be -1, 0 or positive.\n"),
+            (["--num_threads", "100000"],
+             "Invalid flag value for --num_threads: at most 1024 worker threads.\n"),
             (["--strip_alpha", "3"], "Invalid --strip_alpha. Must be -1, 0, 1, or 2.\n"),
             (["--frame_indexing", "0010"],
              "Invalid --frame_indexing. If the first character is '0', all must be '0'.\n"),
