@@ -64,8 +64,10 @@ jxl::extras::JXLDecompressParams PixelParams(const DecompressArgs& args,
   params.max_passes = std::numeric_limits<uint32_t>::max();
   params.max_downsampling = args.downsampling;
   params.use_image_callback = true;
-  // The writers' alpha blending knows premultiplied colour, so the decoder's output is kept.
-  params.unpremultiply_alpha = false;
+  // Every format the writers produce holds straight alpha (PNG and PAM define it so), so
+  // premultiplied colour is divided out here; the decoder then clears the premultiplied flag and
+  // blending onto a background uses the straight formula.
+  params.unpremultiply_alpha = true;
   params.output_bitdepth = OutputBitDepth(args.bits_per_sample);
   return params;
 }

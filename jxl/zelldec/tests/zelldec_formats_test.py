@@ -168,6 +168,19 @@ class AlphaBlending(zs.ZelldecTestCase):
         self.assertGreater(np.abs(np.minimum(expected, 1) - multiplied_twice).max() * 255, 8)
         self.assertLessEqual(np.abs(got - np.minimum(expected, 1) * 255).max(), 1.01)
 
+    def test_premultiplied_colour_is_written_as_straight_alpha(self):
+        # PNG holds straight alpha: premultiplied samples must be divided by their alpha.
+        jxl, raw = self.make_jxl("p.jxl", "--size", "6x4", "--alpha", "--premultiplied")
+        out = self.path("o.png")
+        self.assertDecodes(jxl, out)
+        got = zs.magick_samples(out, 8, "rgba").reshape(-1, 4).astype(float)
+        rgba = self.raw_samples(raw).reshape(-1, 4).astype(float)
+        seen = rgba[:, 3] > 0
+        straight = np.minimum(rgba[:, :3] / np.maximum(rgba[:, 3:], 1) * 255, 255)
+        self.assertTrue((np.abs(straight - rgba[:, :3]) > 8)[seen].any())
+        self.assertLessEqual(np.abs(got[:, :3] - straight)[seen].max(), 1.01)
+        self.assertTrue((got[:, 3] == rgba[:, 3]).all())
+
 
 if __name__ == "__main__":
     unittest.main()
