@@ -1,7 +1,5 @@
 #include "jxl/extras/exif.h"
 
-#include <cstddef>
-
 namespace jxl {
 namespace {
 
@@ -9,56 +7,59 @@ constexpr uint16_t kOrientationTag = 274;
 constexpr uint16_t kTypeShort = 3;
 constexpr size_t kEntrySize = 12;
 
-// Reads and writes integers in the blob's own byte order.
-class TiffBytes {
- public:
-  TiffBytes(std::vector<uint8_t>& bytes, bool big_endian) : bytes_(bytes), big_endian_(big_endian) {}
+bool IsBigEndianTiff(const std::vector<uint8_t>& b) {
+  return b[0] == 0x4D && b[1] == 0x4D && b[2] == 0x00 && b[3] == 0x2A;
+}
+bool IsLittleEndianTiff(const std::vector<uint8_t>& b) {
+  return b[0] == 0x49 && b[1] == 0x49 && b[2] == 0x2A && b[3] == 0x00;
+}
 
-  uint16_t Read16(size_t pos) const {
-    const uint16_t a = bytes_[pos], b = bytes_[pos + 1];
-    return big_endian_ ? static_cast<uint16_t>(a << 8 | b) : static_cast<uint16_t>(b << 8 | a);
-  }
-  uint32_t Read32(size_t pos) const {
-    const uint32_t a = Read16(pos), b = Read16(pos + 2);
-    return big_endian_ ? (a << 16 | b) : (b << 16 | a);
-  }
-  void Write16(size_t pos, uint16_t value) {
-    const uint8_t high = static_cast<uint8_t>(value >> 8), low = static_cast<uint8_t>(value);
-    bytes_[pos] = big_endian_ ? high : low;
-    bytes_[pos + 1] = big_endian_ ? low : high;
-  }
-
- private:
-  std::vector<uint8_t>& bytes_;
-  bool big_endian_;
-};
+// Integers in the blob's own byte order; callers check that the bytes lie inside the blob.
+uint16_t Read16(const std::vector<uint8_t>& bytes, size_t pos, bool big_endian) {
+  const uint16_t a = bytes[pos], b = bytes[pos + 1];
+  return big_endian ? static_cast<uint16_t>(a << 8 | b) : static_cast<uint16_t>(b << 8 | a);
+}
+uint32_t Read32(const std::vector<uint8_t>& bytes, size_t pos, bool big_endian) {
+  const uint32_t first = Read16(bytes, pos, big_endian), second = Read16(bytes, pos + 2, big_endian);
+  return big_endian ? (first << 16 | second) : (second << 16 | first);
+}
 
 }  // namespace
 
-void ResetExifOrientation(std::vector<uint8_t>& exif) {
+bool HasTiffHeader(const std::vector<uint8_t>& exif) {
+  return exif.size() >= 12 && (IsBigEndianTiff(exif) || IsLittleEndianTiff(exif));
+}
+
+std::optional<ExifOrientationEntry> FindExifOrientation(const std::vector<uint8_t>& exif) {
+  if (!HasTiffHeader(exif)) return std::nullopt;
+  const bool big_endian = IsBigEndianTiff(exif);
   const size_t size = exif.size();
-  if (size < 12) return;
-  bool big_endian;
-  if (exif[0] == 0x4D && exif[1] == 0x4D && exif[2] == 0x00 && exif[3] == 0x2A) {
-    big_endian = true;
-  } else if (exif[0] == 0x49 && exif[1] == 0x49 && exif[2] == 0x2A && exif[3] == 0x00) {
-    big_endian = false;
-  } else {
-    return;
-  }
-  TiffBytes tiff(exif, big_endian);
   // The directory offset comes from the file: compare in 64 bits so no sum can wrap.
-  const uint64_t ifd = tiff.Read32(4);
-  if (ifd < 8 || ifd + 14 > size) return;
-  const uint16_t count = tiff.Read16(static_cast<size_t>(ifd));
+  const uint64_t ifd = Read32(exif, 4, big_endian);
+  if (ifd < 8 || ifd + 14 > size) return std::nullopt;
+  const uint16_t count = Read16(exif, static_cast<size_t>(ifd), big_endian);
   size_t pos = static_cast<size_t>(ifd) + 2;
   for (uint16_t i = 0; i < count; ++i, pos += kEntrySize) {
     // An entry must end before the blob does (one that ends exactly at its end is not read).
-    if (pos >= size || size - pos <= kEntrySize) return;
-    if (tiff.Read16(pos) != kOrientationTag) continue;
-    if (tiff.Read16(pos + 2) == kTypeShort && tiff.Read32(pos + 4) == 1) tiff.Write16(pos + 8, 1);
-    return;
+    if (pos >= size || size - pos <= kEntrySize) return std::nullopt;
+    if (Read16(exif, pos, big_endian) != kOrientationTag) continue;
+    if (Read16(exif, pos + 2, big_endian) == kTypeShort && Read32(exif, pos + 4, big_endian) == 1) {
+      return ExifOrientationEntry{pos + 8, big_endian};
+    }
+    return std::nullopt;
   }
+  return std::nullopt;
+}
+
+uint16_t ReadExifOrientation(const std::vector<uint8_t>& exif, const ExifOrientationEntry& entry) {
+  return Read16(exif, entry.value_pos, entry.big_endian);
+}
+
+void ResetExifOrientation(std::vector<uint8_t>& exif) {
+  const std::optional<ExifOrientationEntry> entry = FindExifOrientation(exif);
+  if (!entry) return;
+  exif[entry->value_pos] = entry->big_endian ? 0 : 1;
+  exif[entry->value_pos + 1] = entry->big_endian ? 1 : 0;
 }
 
 }  // namespace jxl

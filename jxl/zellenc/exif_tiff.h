@@ -8,9 +8,6 @@
 namespace jxl {
 namespace extras {
 
-// True when the blob is at least 12 bytes long and starts with a big- or little-endian TIFF header.
-bool HasTiffHeader(const std::vector<uint8_t>& exif);
-
 // The payload of a JPEG XL "Exif" box: a zero offset to the TIFF header, then the blob; empty when
 // the blob has no TIFF header (such a blob is dropped).
 std::vector<uint8_t> ExifBoxPayload(const std::vector<uint8_t>& exif);
