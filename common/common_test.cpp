@@ -76,6 +76,20 @@ TEST(OutputFile, AFailedFileIsRemovedNotLeftHalfWritten) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(OutputFile, AnAbandonedFileIsDiscarded) {
+  const std::string path = TempPath("-abandoned");
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(path.c_str()));
+    ASSERT_TRUE(out.Write("half", 4));
+  }  // a failure path returned before Close
+  EXPECT_FALSE(fs::exists(path));
+  OutputFile device;
+  ASSERT_TRUE(device.Open("/dev/null"));
+  device.Discard();
+  EXPECT_TRUE(fs::exists("/dev/null"));  // devices are never removed
+}
+
 TEST(OutputFile, ExclusiveCreationNeverReplaces) {
   const std::string path = TempPath("-excl");
   ASSERT_TRUE(WriteWholeFile(path.c_str(), "first", 5));

@@ -6,8 +6,12 @@
 
 namespace lumra {
 
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) Close();
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
+  if (file_ == nullptr) return;
+  failed_ = true;
+  Close();
 }
 
 bool OutputFile::Open(const char* path, Mode mode) {

@@ -18,7 +18,8 @@ class OutputFile {
   };
 
   OutputFile() = default;
-  ~OutputFile();  // closes a file still open (the result is then lost: call Close to see it)
+  // A file still open here was abandoned on a failure path: it is discarded (see Discard).
+  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -35,6 +36,9 @@ class OutputFile {
   // Flushes and closes; true only when every write, the flush and the close succeeded. On failure
   // a regular file that Open created or truncated is removed (devices and adopted streams never).
   bool Close();
+  // Closes and removes a regular file that Open created or truncated, for a write that failed
+  // somewhere else (a library error in the middle of encoding). Adopted streams are only flushed.
+  void Discard();
 
  private:
   FILE* file_ = nullptr;

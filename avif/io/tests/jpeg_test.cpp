@@ -1,5 +1,7 @@
 // JPEG reading (direct plane copy or conversion, ICC, Exif, XMP with extended XMP) and writing,
 // judged by libjpeg itself, exiftool and ImageMagick where an outside view matters.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -507,6 +509,16 @@ TEST(AvifIoJpegWrite, FailedFlushIsAFailedWrite) {
   const Outcome outcome = Write("/dev/full", image.get());
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.output.out.find("Wrote JPEG"), std::string::npos);
+}
+
+TEST(AvifIoJpegWrite, LibraryErrorLeavesNoFileBehind) {
+  // libjpeg refuses widths above 65500 only once compression has started.
+  ScratchDir dir;
+  ImagePtr image = NewImage(65501, 1, 8, AVIF_PIXEL_FORMAT_YUV444, false);
+  const std::string path = dir.Path("wide.jpg");
+  const Outcome outcome = Write(path, image.get());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace
