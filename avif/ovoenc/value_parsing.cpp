@@ -18,6 +18,17 @@ int avifParseDecimalInt(const char* text) {
   return static_cast<int>(value);
 }
 
+namespace {
+
+// strtoul's value, saturated to 32 bits: a number beyond the range must not wrap into a small
+// one that passes the caller's range checks (4294967298 read as 2).
+uint32_t ParseU32Field(const char* field) {
+  const unsigned long value = strtoul(field, nullptr, 10);
+  return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
 bool parseU32List(uint32_t* values, int count, const char* text, char delimiter) {
   char buffer[128];
   strncpy(buffer, text, sizeof(buffer) - 1);
@@ -25,7 +36,7 @@ bool parseU32List(uint32_t* values, int count, const char* text, char delimiter)
 
   if (count == 1) {
     if (strchr(buffer, delimiter) != nullptr) return false;
-    values[0] = static_cast<uint32_t>(strtoul(buffer, nullptr, 10));
+    values[0] = ParseU32Field(buffer);
     return true;
   }
 
@@ -34,7 +45,7 @@ bool parseU32List(uint32_t* values, int count, const char* text, char delimiter)
   char* state = nullptr;
   for (char* field = strtok_r(buffer, delimiters, &state); field != nullptr && found < count;
        field = strtok_r(nullptr, delimiters, &state)) {
-    values[found++] = static_cast<uint32_t>(strtoul(field, nullptr, 10));
+    values[found++] = ParseU32Field(field);
   }
   return found == count;
 }

@@ -80,6 +80,8 @@ BAD_COMMAND_LINES = [
     (["-g", "257x1", "a.png", "out.avif"],
      "ERROR: Invalid grid dims (valid dim range [1-256]): 257x1\n"),
     (["-g", "2", "a.png", "out.avif"], "ERROR: Invalid grid dims: 2\n"),
+    (["-g", "4294967298x1", "a.png", "out.avif"],
+     "ERROR: Invalid grid dims (valid dim range [1-256]): 4294967298x1\n"),
     (["-d", "9", "a.png", "out.avif"], "ERROR: unsupported depth or depth extension: 9\n"),
     (["-d", "8,5", "a.png", "out.avif"], "ERROR: unsupported depth or depth extension: 8,5\n"),
     (["-d", ",", "a.png", "out.avif"], "ERROR: invalid depth and depth extension combination: ,\n"),

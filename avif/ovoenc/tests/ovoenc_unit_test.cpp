@@ -30,6 +30,8 @@ TEST(ParseU32List, Cases) {
       {"8,8", 1, ',', false, {}},              // count 1 refuses the delimiter
       {"64x32", 2, 'x', true, {64, 32}},
       {"", 2, ',', false, {}},
+      {"4294967298x1", 2, 'x', true, {UINT32_MAX, 1}},  // beyond 32 bits saturates, never wraps
+      {"18446744073709551618", 1, ',', true, {UINT32_MAX}},
   };
   for (const Case& c : cases) {
     uint32_t values[8] = {};
