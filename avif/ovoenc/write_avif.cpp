@@ -1,7 +1,6 @@
 #include "avif/ovoenc/write_avif.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,16 +11,6 @@ bool avifOutputFileExists(const char* path) {
   struct stat status;
   return lstat(path, &status) == 0;
 }
-
-namespace {
-
-// Removes a partly written output; only a regular file, never a device such as /dev/full.
-void RemovePartialOutput(const char* path) {
-  struct stat status;
-  if (lstat(path, &status) == 0 && S_ISREG(status.st_mode)) unlink(path);
-}
-
-}  // namespace
 
 bool avifWriteOutputFile(const char* path, const avifRWData& data, bool noOverwrite) {
   lumra::OutputFile file;
@@ -37,9 +26,9 @@ bool avifWriteOutputFile(const char* path, const avifRWData& data, bool noOverwr
     return false;
   }
   const bool written = file.Write(data.data, data.size);
+  // On failure Close has already removed the partial file (a regular file it opened).
   if (!file.Close() || !written) {
     fprintf(stderr, "Failed to write %zu bytes: %s\n", data.size, path);
-    RemovePartialOutput(path);
     return false;
   }
   printf("Wrote AVIF: %s\n", path);
