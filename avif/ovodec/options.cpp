@@ -110,8 +110,7 @@ ovodecParseOutcome ovodecParseOptions(int argc, char** argv, ovodecOptions* opti
       if (Is(value, "all")) {
         options->jobs = avifQueryCPUCount();
       } else {
-        options->jobs = ParseInt(value);
-        if (options->jobs < 1) options->jobs = 1;
+        options->jobs = avifClampJobs(ParseInt(value));
       }
     } else if (IsEither(arg, "-c", "--codec")) {
       if (!takeValue()) return ovodecParseOutcome::kExitFail;

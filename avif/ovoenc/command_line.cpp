@@ -253,7 +253,7 @@ avifRunOutcome Parser::ParseOption() {
     if (strcmp(value, "all") == 0) {
       s_.jobs = avifQueryCPUCount();
     } else {
-      s_.jobs = std::max(avifParseDecimalInt(value), 1);
+      s_.jobs = avifClampJobs(avifParseDecimalInt(value));
     }
     return ok;
   }

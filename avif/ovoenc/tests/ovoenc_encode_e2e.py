@@ -59,6 +59,14 @@ class StillImages(EncodeTestCase):
         self.assertEqual(fx.nclx(self.info("out.avif"))[2], 0)
         np.testing.assert_array_equal(self.decode("out.avif")[..., :3], source)
 
+    def test_absurd_job_counts_are_capped_for_every_codec(self):
+        # rav1e aborts the process when asked for ~100000 threads; the count is capped instead.
+        self.png("in.png", fx.photo_like(16, 16))
+        for codec in ("aom", "rav1e"):
+            with self.subTest(codec=codec):
+                self.encode("-c", codec, "-j", "99999", "in.png", codec + ".avif")
+                self.assertIn("image: 16x16", self.info(codec + ".avif"))
+
     def test_quality_100_runs_the_lossless_diagnostics(self):
         self.png("in.png", fx.photo_like(32, 32))
         result = self.ovoenc("-q", "100", "in.png", "out.avif")
