@@ -8,6 +8,7 @@
 #include "avif/io/cpu_count.h"
 #include "avif/io/dump.h"
 #include "avif/io/file_format.h"
+#include "avif/io/owned_rwdata.h"
 #include "avif/io/read_image.h"
 #include "avif/ovodec/frame_names.h"
 #include "avif/ovodec/help.h"
@@ -19,15 +20,6 @@ struct DecoderDeleter {
   void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
 };
 using DecoderPtr = std::unique_ptr<avifDecoder, DecoderDeleter>;
-
-// An avifRWData that frees itself.
-struct OwnedRWData {
-  avifRWData data = AVIF_DATA_EMPTY;
-  OwnedRWData() = default;
-  OwnedRWData(const OwnedRWData&) = delete;
-  OwnedRWData& operator=(const OwnedRWData&) = delete;
-  ~OwnedRWData() { avifRWDataFree(&data); }
-};
 
 const char* Plural(long long count) { return count == 1 ? "" : "s"; }
 
@@ -102,8 +94,8 @@ bool DecodeAndWrite(const ovodecOptions& options, avifFileFormat outputFormat,
            static_cast<unsigned>(decoder->imageCount));
   }
 
-  OwnedRWData icc;
-  if (options.iccFilename != nullptr && !avifReadEntireFile(options.iccFilename, &icc.data)) {
+  avifOwnedRWData icc;
+  if (options.iccFilename != nullptr && !avifReadEntireFile(options.iccFilename, icc.get())) {
     fprintf(stderr, "ERROR: Unable to read ICC: %s\n", options.iccFilename);
     return false;
   }
@@ -131,7 +123,7 @@ bool DecodeAndWrite(const ovodecOptions& options, avifFileFormat outputFormat,
       if (allFrames) continue;
       return true;
     }
-    if (!PrepareFrameForWriting(options, icc.data, decoder->image)) return false;
+    if (!PrepareFrameForWriting(options, *icc, decoder->image)) return false;
 
     if (allFrames) {
       const std::optional<std::string> name =

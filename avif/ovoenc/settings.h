@@ -10,6 +10,7 @@
 #include <avif/avif.h>
 
 #include "avif/io/file_format.h"
+#include "avif/io/owned_rwdata.h"
 
 // A value and whether the command line (or a default step) gave it.
 template <typename T>
@@ -65,32 +66,6 @@ struct avifInputFile {
 inline const char* avifInputFileName(const avifInputFile& file) {
   return file.filename ? file.filename : "(stdin)";
 }
-
-// Owns an avifRWData buffer.
-class avifOwnedRWData {
- public:
-  avifOwnedRWData() = default;
-  ~avifOwnedRWData() { avifRWDataFree(&data_); }
-  avifOwnedRWData(avifOwnedRWData&& other) noexcept : data_(other.data_) { other.data_ = {}; }
-  avifOwnedRWData& operator=(avifOwnedRWData&& other) noexcept {
-    if (this != &other) {
-      avifRWDataFree(&data_);
-      data_ = other.data_;
-      other.data_ = {};
-    }
-    return *this;
-  }
-  avifOwnedRWData(const avifOwnedRWData&) = delete;
-  avifOwnedRWData& operator=(const avifOwnedRWData&) = delete;
-
-  avifRWData* get() { return &data_; }
-  const avifRWData& operator*() const { return data_; }
-  const avifRWData* operator->() const { return &data_; }
-  void reset() { avifRWDataFree(&data_); }
-
- private:
-  avifRWData data_ = AVIF_DATA_EMPTY;
-};
 
 constexpr uint8_t kAvifTransformNotGiven = 255;
 
