@@ -179,18 +179,13 @@ class GifCompositor {
   }
 
   Status Run() {
-    if (animated_) {
-      // Only animations read the canvas; a still image never needs one.
-      JXL_ASSIGN_OR_RETURN(canvas_, PackedImage::Create(screen_.width, screen_.height,
-                                                        kCanvasFormat));
-      FillRect(*canvas_, screen_, background_);
-    }
     for (int i = 0; i < gif_.ImageCount; ++i) JXL_RETURN_IF_ERROR(AddImage(i));
     return true;
   }
 
  private:
   Status AddImage(int index);
+  Status EnsureCanvas();
 
   const GifFileType& gif_;
   PackedPixelFile* ppf_;
@@ -201,6 +196,15 @@ class GifCompositor {
   Rect restore_;            // last image disposed to background, empty otherwise
   bool no_reference_ = true;  // the previous frame was not saved for blending
 };
+
+// Only animations read the canvas, and it is made only once the first image has passed its checks
+// (an animation must start with a full image), so a tiny file declaring a huge screen costs nothing.
+Status GifCompositor::EnsureCanvas() {
+  if (canvas_) return true;
+  JXL_ASSIGN_OR_RETURN(canvas_, PackedImage::Create(screen_.width, screen_.height, kCanvasFormat));
+  FillRect(*canvas_, screen_, background_);
+  return true;
+}
 
 Status GifCompositor::AddImage(int index) {
   const SavedImage& image = gif_.SavedImages[index];
@@ -276,6 +280,7 @@ Status GifCompositor::AddImage(int index) {
 
   std::optional<PackedImage> working;
   if (animated_) {
+    JXL_RETURN_IF_ERROR(EnsureCanvas());
     JXL_ASSIGN_OR_RETURN(working, canvas_->Copy());
     JXL_RETURN_IF_ERROR(PaintImage(image, *map, gcb.TransparentColor, &*working));
   }
