@@ -1,5 +1,6 @@
 // Small pieces shared by the readers and writers of this folder: owners for an RGB pixel buffer
-// and an input file, and the identifiers that open Exif and XMP payloads.
+// and an input file, opening an input or stdin, the RGB view the writers encode, and the
+// identifiers that open Exif and XMP payloads.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,16 @@ struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
 using InputFile = std::unique_ptr<FILE, FileCloser>;
+
+// The stream to read: stdin when `filename` is null, else the opened file, owned by `opened`.
+// Null after printing "Can't open <kind> file for read: <name>" when the file cannot be opened.
+FILE* OpenInputOrStdin(const char* filename, const char* kind, InputFile* opened);
+
+// Converts `image` into `pixels` (whose format and depth the caller has set) and applies the
+// image's clean aperture, rotation and mirror, leaving the result in `view`. Invalid transforms
+// are ignored with a warning. False after printing a message naming `filename`.
+bool ConvertToTransformedRgb(const avifImage* image, const char* filename, RgbPixels* pixels,
+                             avifRGBImage* view);
 
 // "Exif" and two NULs, in front of an Exif payload in JPEG APP1 segments and PNG raw profiles.
 inline constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};

@@ -241,15 +241,8 @@ bool avifJPEGRead(const char* filename, avifImage* image, avifPixelFormat reques
                   uint32_t imageSizeLimit) {
   const char* name = filename ? filename : "(stdin)";
   InputFile opened;
-  FILE* file = stdin;
-  if (filename != nullptr) {
-    opened.reset(fopen(filename, "rb"));
-    if (!opened) {
-      fprintf(stderr, "Can't open JPEG file for read: %s\n", name);
-      return false;
-    }
-    file = opened.get();
-  }
+  FILE* file = lumra::avif_io::OpenInputOrStdin(filename, "JPEG", &opened);
+  if (file == nullptr) return false;
   return ReadJpeg(file, name, image, requestedFormat, requestedDepth, chromaDownsampling,
                   ignoreColorProfile, ignoreExif, ignoreXMP, ignoreGainMap, imageSizeLimit);
 }

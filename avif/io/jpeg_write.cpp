@@ -137,26 +137,8 @@ bool avifJPEGWrite(const char* filename, const avifImage* image, int quality,
   pixels.rgb.chromaUpsampling = chromaUpsampling;
   pixels.rgb.format =
       image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400 ? AVIF_RGB_FORMAT_GRAY : AVIF_RGB_FORMAT_RGB;
-  const avifResult allocated = avifRGBImageAllocatePixels(&pixels.rgb);
-  if (allocated != AVIF_RESULT_OK) {
-    fprintf(stderr, "Conversion to RGB failed: %s (out of memory)\n", filename);
-    return false;
-  }
-  const avifResult converted = avifImageYUVToRGB(image, &pixels.rgb);
-  if (converted != AVIF_RESULT_OK) {
-    fprintf(stderr, "Conversion to RGB failed: %s\n", filename);
-    return false;
-  }
-
   avifRGBImage view;
-  const avifResult transformed = avifApplyTransforms(&view, &pixels.rgb, image);
-  if (transformed == AVIF_RESULT_INVALID_ARGUMENT) {
-    fprintf(stderr, "Warning, ignoring invalid transforms (clap/irot/imir)\n");
-    view = pixels.rgb;
-  } else if (transformed != AVIF_RESULT_OK) {
-    fprintf(stderr, "Failed to apply transforms: %s\n", avifResultToString(transformed));
-    return false;
-  }
+  if (!lumra::avif_io::ConvertToTransformedRgb(image, filename, &pixels, &view)) return false;
 
   if (image->exif.size > 0 && !PrepareExif(image, &exif)) return false;
   bool xmpDropped = false;

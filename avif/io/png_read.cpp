@@ -294,15 +294,8 @@ bool avifPNGRead(const char* filename, avifImage* image, avifPixelFormat request
                  uint32_t imageSizeLimit, uint32_t* outPNGDepth) {
   const char* name = filename ? filename : "(stdin)";
   InputFile opened;
-  FILE* file = stdin;
-  if (filename != nullptr) {
-    opened.reset(fopen(filename, "rb"));
-    if (!opened) {
-      fprintf(stderr, "Can't open PNG file for read: %s\n", name);
-      return false;
-    }
-    file = opened.get();
-  }
+  FILE* file = lumra::avif_io::OpenInputOrStdin(filename, "PNG", &opened);
+  if (file == nullptr) return false;
   return ReadPng(file, name, image, requestedFormat, requestedDepth, chromaDownsampling,
                  ignoreColorProfile, ignoreExif, ignoreXMP, imageSizeLimit, outPNGDepth);
 }

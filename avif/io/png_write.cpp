@@ -198,23 +198,8 @@ bool avifPNGWrite(const char* filename, const avifImage* image, uint32_t request
       pixels.rgb.format = opaque ? AVIF_RGB_FORMAT_RGB : AVIF_RGB_FORMAT_RGBA;
       source.colorType = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
     }
-    if (avifRGBImageAllocatePixels(&pixels.rgb) != AVIF_RESULT_OK) {
-      fprintf(stderr, "Conversion to RGB failed: %s (out of memory)\n", filename);
-      return false;
-    }
-    if (avifImageYUVToRGB(image, &pixels.rgb) != AVIF_RESULT_OK) {
-      fprintf(stderr, "Conversion to RGB failed: %s\n", filename);
-      return false;
-    }
     avifRGBImage view;
-    const avifResult transformed = avifApplyTransforms(&view, &pixels.rgb, image);
-    if (transformed == AVIF_RESULT_INVALID_ARGUMENT) {
-      fprintf(stderr, "Warning, ignoring invalid transforms (clap/irot/imir)\n");
-      view = pixels.rgb;
-    } else if (transformed != AVIF_RESULT_OK) {
-      fprintf(stderr, "Failed to apply transforms: %s\n", avifResultToString(transformed));
-      return false;
-    }
+    if (!lumra::avif_io::ConvertToTransformedRgb(image, filename, &pixels, &view)) return false;
     source.pixels = view.pixels;
     source.rowBytes = view.rowBytes;
     source.width = view.width;
