@@ -69,6 +69,43 @@ def png_bytes(width, height, rows, color_type, bit_depth=8, chunks=()):
     return out
 
 
+def icc_profile(description=b"Lumra test", cmm=b"lcms", intent=0, size=None):
+    """A small well-formed RGB display profile (ICC v2: description, white point, matrix columns,
+    gamma 2.2 curves), told apart by its description, CMM field and rendering intent; padded with
+    zeros to exactly `size` bytes when given."""
+
+    def s15(v):
+        return struct.pack(">i", int(round(v * 65536)))
+
+    def xyz(x, y, z):
+        return b"XYZ " + bytes(4) + s15(x) + s15(y) + s15(z)
+
+    if isinstance(description, str):
+        description = description.encode()
+    text = description + b"\0"
+    desc = b"desc" + bytes(4) + struct.pack(">I", len(text)) + text + bytes(8 + 2 + 1 + 67)
+    curve = b"curv" + bytes(4) + struct.pack(">IH", 1, 0x0233) + bytes(2)
+    tags = [(b"desc", desc), (b"wtpt", xyz(0.9642, 1.0, 0.8249)),
+            (b"rXYZ", xyz(0.4361, 0.2225, 0.0139)), (b"gXYZ", xyz(0.3851, 0.7169, 0.0971)),
+            (b"bXYZ", xyz(0.1431, 0.0606, 0.7141)), (b"rTRC", curve), (b"gTRC", curve),
+            (b"bTRC", curve), (b"cprt", b"text" + bytes(4) + b"none" + bytes(4))]
+    table = struct.pack(">I", len(tags))
+    body = b""
+    first = 128 + 4 + 12 * len(tags)
+    for signature, data in tags:
+        table += signature + struct.pack(">II", first + len(body), len(data))
+        body += data + bytes(-len(data) % 4)
+    total = 128 + len(table) + len(body)
+    padding = 0 if size is None else size - total
+    assert padding >= 0, "an ICC profile needs at least %d bytes" % total
+    header = struct.pack(">I", total + padding) + cmm
+    header += struct.pack(">I", 0x02100000) + b"mntrRGB XYZ "
+    header += struct.pack(">6H", 2024, 1, 1, 0, 0, 0) + b"acsp" + bytes(8 + 8 + 8)
+    header += struct.pack(">I", intent) + s15(0.9642) + s15(1.0) + s15(0.8249)
+    header += bytes(128 - len(header))
+    return header + table + body + bytes(padding)
+
+
 def magick(*args, stdin=None):
     """Runs ImageMagick and returns its stdout; raises on failure."""
     result = run(["magick", *map(str, args)], stdin=stdin)

@@ -35,34 +35,6 @@ def heif_enc(output, *args):
     check_run(["heif-enc", "-A", *map(str, args), "-o", output])
 
 
-def icc_profile(description):
-    """A small but well-formed RGB display profile (ICC v2) whose description tells it apart."""
-
-    def s15(v):
-        return struct.pack(">i", int(round(v * 65536)))
-
-    def xyz(x, y, z):
-        return b"XYZ " + bytes(4) + s15(x) + s15(y) + s15(z)
-
-    text = description.encode() + b"\0"
-    desc = b"desc" + bytes(4) + struct.pack(">I", len(text)) + text + bytes(8 + 2 + 1 + 67)
-    curve = b"curv" + bytes(4) + struct.pack(">IH", 1, 0x0233) + bytes(2)
-    tags = [(b"desc", desc), (b"wtpt", xyz(0.9642, 1.0, 0.8249)),
-            (b"rXYZ", xyz(0.4361, 0.2225, 0.0139)), (b"gXYZ", xyz(0.3851, 0.7169, 0.0971)),
-            (b"bXYZ", xyz(0.1431, 0.0606, 0.7141)), (b"rTRC", curve), (b"gTRC", curve),
-            (b"bTRC", curve), (b"cprt", b"text" + bytes(4) + b"none" + bytes(4))]
-    table = struct.pack(">I", len(tags))
-    body = b""
-    first = 128 + 4 + 12 * len(tags)
-    for signature, data in tags:
-        table += signature + struct.pack(">II", first + len(body), len(data))
-        body += data + bytes(-len(data) % 4)
-    header = struct.pack(">I", 128 + len(table) + len(body)) + b"none"
-    header += struct.pack(">I", 0x02100000) + b"mntrRGB XYZ "
-    header += struct.pack(">6H", 2024, 1, 1, 0, 0, 0) + b"acsp" + bytes(8 + 8 + 8)
-    header += struct.pack(">I", 0) + s15(0.9642) + s15(1.0) + s15(0.8249)
-    header += bytes(128 - len(header))
-    return header + table + body
 
 
 def embedded_icc(path):
@@ -112,11 +84,11 @@ def make_fixtures(folder):
     heif_enc(path("seq.avif"), "-S", "--timebase", "10", "--duration", "1", "-q", "90", *frames)
 
     rows = [b"".join(bytes([x * 8, y * 8, 100]) for x in range(32)) for y in range(32)]
-    profile = icc_profile("Lumra embedded profile")
+    profile = lt.icc_profile("Lumra embedded profile")
     with open(path("embedded.icc"), "wb") as f:
         f.write(profile)
     with open(path("override.icc"), "wb") as f:
-        f.write(icc_profile("Lumra override profile"))
+        f.write(lt.icc_profile("Lumra override profile"))
     with open(path("icc.png"), "wb") as f:
         f.write(lt.png_bytes(32, 32, rows, 2, chunks=[(b"iCCP", b"lumra\0\0" + zlib.compress(profile))]))
     heif_enc(path("icc.avif"), path("icc.png"))

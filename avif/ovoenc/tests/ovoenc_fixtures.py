@@ -3,7 +3,6 @@ exiftool, and the independent judges of ovoenc's output (heif-info, heif-dec, ex
 
 import os
 import re
-import struct
 import subprocess
 
 import numpy as np
@@ -77,25 +76,9 @@ def y4m_bytes(*args, **kwargs):
             return stream.read()
 
 
-def icc_profile(description=b"ovoenc test"):
-    """A small but well-formed ICC v2 display profile (header, desc and wtpt tags)."""
-    desc = b"desc" + b"\0" * 4 + struct.pack(">I", len(description) + 1) + description + b"\0"
-    desc += b"\0" * (12 + 67)  # empty Unicode and ScriptCode parts
-    desc += b"\0" * (-len(desc) % 4)
-    wtpt = b"XYZ " + b"\0" * 4 + struct.pack(">iii", 63190, 65536, 54061)
-    tags = [(b"desc", desc), (b"wtpt", wtpt)]
-    offset = 128 + 4 + 12 * len(tags)
-    table = struct.pack(">I", len(tags))
-    data = b""
-    for signature, body in tags:
-        table += signature + struct.pack(">II", offset + len(data), len(body))
-        data += body
-    size = offset + len(data)
-    header = struct.pack(">I", size) + b"lcms" + bytes([2, 0x10, 0, 0]) + b"mntrRGB XYZ "
-    header += bytes(12) + b"acsp" + b"APPL" + bytes(20) + struct.pack(">I", 0)
-    header += struct.pack(">iii", 63190, 65536, 54061) + b"ovoe" + bytes(44)
-    assert len(header) == 128
-    return header + table + data
+
+
+icc_profile = lumra_test.icc_profile
 
 
 def run_tool(*args):

@@ -18,34 +18,6 @@ GRAY_SRGB_LINES = ("Color space: Grayscale\nWhite point: D65\nTransfer function:
 CONTAINER_LINE = "JPEG XL file format container (ISO/IEC 18181-2)\n"
 
 
-def icc_profile():
-    """A small well-formed RGB display profile (ICC v2) with CMM field "lmra"."""
-
-    def s15(v):
-        return struct.pack(">i", int(round(v * 65536)))
-
-    def xyz(x, y, z):
-        return b"XYZ " + bytes(4) + s15(x) + s15(y) + s15(z)
-
-    text = b"Lumra zellinfo test\0"
-    desc = b"desc" + bytes(4) + struct.pack(">I", len(text)) + text + bytes(8 + 2 + 1 + 67)
-    curve = b"curv" + bytes(4) + struct.pack(">IH", 1, 0x0233) + bytes(2)
-    tags = [(b"desc", desc), (b"wtpt", xyz(0.9642, 1.0, 0.8249)),
-            (b"rXYZ", xyz(0.4361, 0.2225, 0.0139)), (b"gXYZ", xyz(0.3851, 0.7169, 0.0971)),
-            (b"bXYZ", xyz(0.1431, 0.0606, 0.7141)), (b"rTRC", curve), (b"gTRC", curve),
-            (b"bTRC", curve), (b"cprt", b"text" + bytes(4) + b"none" + bytes(4))]
-    table = struct.pack(">I", len(tags))
-    body = b""
-    first = 128 + 4 + 12 * len(tags)
-    for signature, data in tags:
-        table += signature + struct.pack(">II", first + len(body), len(data))
-        body += data + bytes(-len(data) % 4)
-    header = struct.pack(">I", 128 + len(table) + len(body)) + b"lmra"
-    header += struct.pack(">I", 0x02100000) + b"mntrRGB XYZ "
-    header += struct.pack(">6H", 2024, 1, 1, 0, 0, 0) + b"acsp" + bytes(8 + 8 + 8)
-    header += struct.pack(">I", 1) + s15(0.9642) + s15(1.0) + s15(0.8249)  # intent: relative
-    header += bytes(128 - len(header))
-    return header + table + body
 
 
 class ZellinfoTestCase(lt.ProgramTestCase):
@@ -153,7 +125,7 @@ class StillImageTest(ZellinfoTestCase):
                 self.assertTrue(report.endswith(lines), report)
 
     def test_icc_profile(self):
-        profile = icc_profile()
+        profile = lt.icc_profile(cmm=b"lmra", intent=1)
         with open(self.path("p.icc"), "wb") as f:
             f.write(profile)
         path = self.jxl("icc.jxl", icc=self.path("p.icc"))

@@ -259,7 +259,7 @@ class JpegCases(WriterCase):
 
     def test_icc_and_exif_markers(self):
         values = pattern(1, 8, 8, 3, 255)
-        icc = make_icc(70000)
+        icc = lumra_test.icc_profile(size=70000)
         with open(self.path("p.icc"), "wb") as f:
             f.write(icc)
         with open(self.path("e.exif"), "wb") as f:
@@ -501,27 +501,6 @@ def exif_with_orientation(orientation):
     return out
 
 
-def make_icc(size):
-    """A well-formed (if useless) RGB display profile of exactly `size` bytes."""
-    desc_text = b"Lumra test\0"
-    desc = b"desc" + bytes(4) + struct.pack(">I", len(desc_text)) + desc_text
-    desc += bytes(4 + 4 + 2 + 1 + 67)  # empty Unicode and ScriptCode parts
-    desc += bytes(-len(desc) % 4)
-    wtpt = b"XYZ " + bytes(4) + struct.pack(">iii", 63190, 65536, 54061)
-    tags = [(b"desc", desc), (b"wtpt", wtpt)]
-    offset = 128 + 4 + 12 * len(tags)
-    table = struct.pack(">I", len(tags))
-    body = b""
-    for name, data in tags:
-        table += name + struct.pack(">II", offset + len(body), len(data))
-        body += data
-    padding = size - 128 - len(table) - len(body)
-    assert padding >= 0
-    header = struct.pack(">I", size) + b"lcms" + bytes([2, 0x10, 0, 0]) + b"mntrRGB XYZ "
-    header += bytes(12) + b"acsp" + b"APPL" + bytes(4) + bytes(8) + bytes(8) + bytes(4)
-    header += struct.pack(">iii", 63190, 65536, 54061) + b"lcms"
-    header += bytes(128 - len(header))
-    return header + table + body + bytes(padding)
 
 
 if __name__ == "__main__":
