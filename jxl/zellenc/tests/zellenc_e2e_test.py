@@ -390,11 +390,15 @@ class StreamingTest(ZellencTestCase):
     def test_write_errors_fail_the_run(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
-        src = self.write("n.ppm", ppm(noise((200, 200, 3))))
-        for options in ([], ["--streaming_output"], ["--streaming_output", "--streaming_input"]):
-            with self.subTest(options):
-                result = self.zellenc(src, "/dev/full", "-d", "0", *options)
-                self.assertFails(result, "Could not write jxl file.\n")
+        # The large file fails in fwrite; the small one fits stdio's buffer, so only the close
+        # can notice.
+        large = self.write("n.ppm", ppm(noise((200, 200, 3))))
+        small = self.write("s.ppm", ppm(noise((4, 4, 3))))
+        for src in (large, small):
+            for options in ([], ["--streaming_output"], ["--streaming_output", "--streaming_input"]):
+                with self.subTest(src=src, options=options):
+                    result = self.zellenc(src, "/dev/full", "-d", "0", *options)
+                    self.assertFails(result, "Could not write jxl file.\n")
 
     def test_failed_encode_leaves_no_output_file(self):
         src = self.write("f.png", apng([noise((4, 4, 4)) for _ in range(3)], [10, 10, 10]))
