@@ -2,6 +2,25 @@
 
 namespace jpegxl::tools {
 
+OutputCounts CountOutputs(const jxl::extras::EncodedImage& encoded, bool output_extra_channels,
+                          bool one_file_per_frame) {
+  OutputCounts counts;
+  if (output_extra_channels) counts.channels += encoded.extra_channel_bitstreams.size();
+  if (one_file_per_frame) counts.frames = encoded.bitstreams.size();
+  return counts;
+}
+
+bool HasEveryBitstream(const jxl::extras::EncodedImage& encoded, const OutputCounts& counts) {
+  if (encoded.bitstreams.empty() || encoded.bitstreams.size() < counts.frames) return false;
+  for (size_t ec = 0; ec + 1 < counts.channels; ++ec) {
+    if (ec >= encoded.extra_channel_bitstreams.size() ||
+        encoded.extra_channel_bitstreams[ec].size() < counts.frames) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string NofM(size_t i, size_t n) {
   std::string digits = std::to_string(i);
   const size_t width = std::to_string(n > 0 ? n - 1 : 0).size();

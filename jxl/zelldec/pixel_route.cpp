@@ -38,19 +38,14 @@ bool WriteSideOutput(const std::string& path, const std::vector<uint8_t>& bytes)
 // Writes the main image and, as asked, every frame and extra channel, then the side outputs.
 bool WriteOutputs(const DecodeRun& run, const PackedPixelFile& ppf, const EncodedImage& encoded) {
   const DecompressArgs& args = run.args;
-  const size_t n_channels =
-      1 + (args.output_extra_channels ? encoded.extra_channel_bitstreams.size() : 0);
-  const size_t n_frames =
-      args.output_frames || !args.coalescing ? encoded.bitstreams.size() : 1;
-  // A writer that hands back fewer files than it announced is not read past.
-  bool complete = !encoded.bitstreams.empty() && encoded.bitstreams.size() >= n_frames;
-  for (size_t ec = 0; ec + 1 < n_channels; ++ec) {
-    if (encoded.extra_channel_bitstreams[ec].size() < n_frames) complete = false;
-  }
-  if (!complete) {
+  const OutputCounts counts =
+      CountOutputs(encoded, args.output_extra_channels, args.output_frames || !args.coalescing);
+  if (!HasEveryBitstream(encoded, counts)) {
     fprintf(stderr, "Encode failed\n");
     return false;
   }
+  const size_t n_channels = counts.channels;
+  const size_t n_frames = counts.frames;
   for (size_t channel = 0; channel < n_channels; ++channel) {
     for (size_t frame = 0; frame < n_frames; ++frame) {
       const std::vector<uint8_t>& bytes =

@@ -48,6 +48,33 @@ TEST(ZelldecNaming, FileNames) {
   }
 }
 
+TEST(ZelldecNaming, CountsAndShortWriterLists) {
+  using jxl::extras::EncodedImage;
+  const std::vector<uint8_t> file = {1};
+  EncodedImage encoded;
+  encoded.bitstreams = {file, file, file};
+  encoded.extra_channel_bitstreams = {{file, file, file}, {file, file, file}};
+
+  OutputCounts counts = CountOutputs(encoded, /*output_extra_channels=*/false,
+                                     /*one_file_per_frame=*/false);
+  EXPECT_EQ(counts.channels, 1u);
+  EXPECT_EQ(counts.frames, 1u);
+  counts = CountOutputs(encoded, true, true);
+  EXPECT_EQ(counts.channels, 3u);
+  EXPECT_EQ(counts.frames, 3u);
+  EXPECT_TRUE(HasEveryBitstream(encoded, counts));
+
+  // One extra channel's list is a frame short: refused, not read past.
+  encoded.extra_channel_bitstreams[1].pop_back();
+  EXPECT_FALSE(HasEveryBitstream(encoded, counts));
+  EXPECT_TRUE(HasEveryBitstream(encoded, CountOutputs(encoded, false, true)));
+  // Without frames as files only the first entry of each list is read.
+  EXPECT_TRUE(HasEveryBitstream(encoded, CountOutputs(encoded, true, false)));
+  // Counts that announce more than the writer made (and no main bitstream at all).
+  EXPECT_FALSE(HasEveryBitstream(encoded, {4, 3}));
+  EXPECT_FALSE(HasEveryBitstream(EncodedImage(), {}));
+}
+
 TEST(ZelldecBackground, Colours) {
   struct Case {
     const char* text;
