@@ -378,34 +378,45 @@ TEST(AvifIoJpegWrite, SplitsIccAndExifIntoSegments) {
   ASSERT_EQ(avifImageSetProfileICC(image.get(), icc.data(), icc.size()), AVIF_RESULT_OK);
   const Bytes exif = MakeExif(6, 70000);
   ASSERT_EQ(avifRWDataSet(&image->exif, exif.data(), exif.size()), AVIF_RESULT_OK);
+  // The largest XMP packet that still fits its one segment (padding is allowed inside a packet).
+  std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                    "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/jpeg</dc:format>"
+                    "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  xmp.resize(65502, ' ');
+  ASSERT_EQ(avifImageSetMetadataXMP(image.get(), reinterpret_cast<const uint8_t*>(xmp.data()), xmp.size()), AVIF_RESULT_OK);
   const Outcome outcome = Write(path, image.get());
   ASSERT_TRUE(outcome.ok) << outcome.output.err;
   EXPECT_EQ(outcome.output.out, "Wrote JPEG: " + path + "\n");
+  EXPECT_EQ(outcome.output.err, "");
 
   std::vector<std::pair<size_t, std::string>> app;
   for (const JpegMarker& segment : JpegSegments(ReadFile(path))) {
     if (segment.marker == 0xE2) {
       app.push_back({segment.data.size(), "ICC " + std::to_string(segment.data[12]) + "/" + std::to_string(segment.data[13])});
     } else if (segment.marker == 0xE1) {
-      app.push_back({segment.data.size(), memcmp(segment.data.data(), "Exif\0\0", 6) == 0 ? "Exif" : "rest"});
+      const bool isExif = memcmp(segment.data.data(), "Exif\0\0", 6) == 0;
+      const bool isXmp = memcmp(segment.data.data(), "http://ns.adobe.com/xap/1.0/\0", 29) == 0;
+      app.push_back({segment.data.size(), isExif ? "Exif" : isXmp ? "XMP" : "rest"});
     }
   }
   const std::vector<std::pair<size_t, std::string>> expected = {
-      {65519 + 14, "ICC 1/2"}, {4481 + 14, "ICC 2/2"}, {65533, "Exif"}, {70000 + 6 - 65533, "rest"}};
+      {65519 + 14, "ICC 1/2"}, {4481 + 14, "ICC 2/2"}, {65533, "Exif"}, {70000 + 6 - 65533, "rest"}, {29 + 65502, "XMP"}};
   EXPECT_EQ(app, expected);
 
-  // Read back: the whole profile, and only the first Exif piece, with orientation 1.
+  // Read back: the whole profile, only the first Exif piece, with orientation 1, and the XMP.
   ImagePtr back = NewReadTarget();
   ASSERT_TRUE(Read(path, back.get()).ok);
   EXPECT_EQ(Bytes(back->icc.data, back->icc.data + back->icc.size), icc);
   EXPECT_EQ(back->exif.size, 65533u - 6);
   EXPECT_EQ(ExifOrientation(back->exif.data, back->exif.size), 1);
+  EXPECT_EQ(std::string(back->xmp.data, back->xmp.data + back->xmp.size), xmp);
 
   if (ToolAvailable("exiftool")) {
     const std::string extracted = dir.Path("extracted.icc");
     RunTool("exiftool -b -ICC_Profile " + path + " > " + extracted);
     EXPECT_EQ(ReadFile(extracted), icc);
     EXPECT_EQ(RunTool("exiftool -s -s -s -n -Orientation " + path), "1\n");
+    EXPECT_EQ(RunTool("exiftool -s -s -s -XMP-dc:Format " + path), "image/jpeg\n");
   }
 }
 
@@ -413,7 +424,7 @@ TEST(AvifIoJpegWrite, DropsMetadataThatCannotBeStored) {
   ScratchDir dir;
   const std::string path = dir.Path("drop.jpg");
   ImagePtr image = PatternImage(16, 16);
-  const std::string xmp(80000, 'x');
+  const std::string xmp(65503, 'x');  // one byte beyond what one segment holds
   ASSERT_EQ(avifImageSetMetadataXMP(image.get(), reinterpret_cast<const uint8_t*>(xmp.data()), xmp.size()), AVIF_RESULT_OK);
   // One byte more than 255 chunks can number.
   const Bytes icc(255 * 65519 + 1, 0x42);
