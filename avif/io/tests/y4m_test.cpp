@@ -50,6 +50,8 @@ TEST(AvifIoY4m, ReadsHeaderTokens) {
       {"W2 H2 C444p10", 24, AVIF_PIXEL_FORMAT_YUV444, 10, AVIF_RANGE_LIMITED, AVIF_CHROMA_SAMPLE_POSITION_UNKNOWN, false},
       {"W3 H3 C420p12", 9 * 2 + 2 * 4 * 2, AVIF_PIXEL_FORMAT_YUV420, 12, AVIF_RANGE_LIMITED, AVIF_CHROMA_SAMPLE_POSITION_UNKNOWN, false},
       {"  W2  H2 Cmono12 ", 8, AVIF_PIXEL_FORMAT_YUV400, 12, AVIF_RANGE_LIMITED, AVIF_CHROMA_SAMPLE_POSITION_UNKNOWN, false},
+      // An X token of 31 characters, the longest allowed, is still just ignored.
+      {"W2 H2 XLONGEST_TOKEN_ALLOWED_31_CHARS", 6, AVIF_PIXEL_FORMAT_YUV420, 8, AVIF_RANGE_LIMITED, AVIF_CHROMA_SAMPLE_POSITION_UNKNOWN, false},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -83,7 +85,7 @@ TEST(AvifIoY4m, ReportsFrameRate) {
 }
 
 TEST(AvifIoY4m, RefusesBadHeaders) {
-  const std::string longToken(32, 'x');
+  const std::string longToken(31, 'x');  // with its letter, one character too long
   struct Case {
     std::string stream;
     std::string message;  // with the file name appended when it ends in ": "
@@ -96,6 +98,7 @@ TEST(AvifIoY4m, RefusesBadHeaders) {
       {Stream("W2 H2 C420jpegx", 6), "Unsupported y4m pixel format: C420jpegx\n"},
       {Stream("W2 H2 C" + longToken, 6), "Bad y4m header: "},
       {Stream("W2 H2 X" + longToken, 6), "Bad y4m header: "},
+      {Stream("W2 H2 F" + std::string(29, '1') + ":1", 6), "Bad y4m header: "},
       {Stream("H2", 6), "Failed to parse y4m header (not enough information): "},
       {Stream("W H2", 6), "Failed to parse y4m header (not enough information): "},
       // Too large for the width: unknown, never wrapped to a small number.
