@@ -114,6 +114,41 @@ TEST(AvifIoReadImage, ReportsSourceDepth) {
   EXPECT_EQ(image->depth, 12u);
 }
 
+// The installed AVIF library is built without libsharpyuv: it refuses Sharp YUV downsampling to
+// 4:2:0, and the readers must report that as a failed conversion rather than carry on. Other
+// layouts have no chroma to downsample and read as usual.
+TEST(AvifIoReadImage, SharpYuvIsRefusedForFourTwoZeroOnly) {
+  ScratchDir dir;
+  const std::string png = dir.Path("in.png");
+  WriteFile(png, MakePng(4, 4, 8, 2, Bytes(4 * 4 * 3, 0x60)));
+  // 4:4:4 sampling, so a 4:2:0 request cannot take the direct plane copy.
+  const std::string jpeg = dir.Path("in.jpg");
+  WriteFile(jpeg, MakeJpeg(16, 16, 3, 1, 1));
+  struct Case {
+    const std::string& path;
+    avifPixelFormat format;
+    bool ok;
+  };
+  const Case cases[] = {
+      {png, AVIF_PIXEL_FORMAT_YUV420, false},
+      {png, AVIF_PIXEL_FORMAT_YUV444, true},
+      {jpeg, AVIF_PIXEL_FORMAT_YUV420, false},
+      {jpeg, AVIF_PIXEL_FORMAT_YUV444, true},
+  };
+  for (const Case& c : cases) {
+    ImagePtr image = NewReadTarget();
+    StartCapture();
+    const avifFileFormat read =
+        avifReadImage(c.path.c_str(), AVIF_FILE_FORMAT_UNKNOWN, c.format, 0,
+                      AVIF_CHROMA_DOWNSAMPLING_SHARP_YUV, false, false, false, false, 1u << 28,
+                      image.get(), nullptr, nullptr, nullptr);
+    const Captured captured = StopCapture();
+    const std::string label = c.path + " " + avifPixelFormatToString(c.format);
+    EXPECT_EQ(read != AVIF_FILE_FORMAT_UNKNOWN, c.ok) << label;
+    EXPECT_EQ(captured.err, c.ok ? "" : "Conversion to YUV failed: " + c.path + "\n") << label;
+  }
+}
+
 TEST(AvifIoReadEntireFile, ReadsWholeFilesAndRefusesWhatDoesNotFit) {
   ScratchDir dir;
   avifRWData data = {nullptr, 0};
