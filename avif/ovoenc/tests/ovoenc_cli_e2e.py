@@ -171,6 +171,9 @@ BAD_COMMAND_LINES = [
      "ERROR: Layered encoding does not support input with multiple frames: s.y4m.\n"),
     (["--crop", "40,40,40,40", "a.png", "out.avif"],
      "ERROR: Impossible crop rect: imageSize:[64x64], cropRect:[40,40, 40x40] - "),
+    # The crop is converted against the first image, which in a grid of inputs is one cell.
+    (["-g", "2x1", "--crop", "0,0,100,64", "a.png", "b.png", "out.avif"],
+     "ERROR: Impossible crop rect: imageSize:[64x64], cropRect:[0,0, 100x64] - "),
     (["--clap", "64,1,64,0,0,1,0,1", "a.png", "out.avif"],
      "ERROR: Invalid clap: width:[64 / 1], height:[64 / 0], horizOff:[0 / 1], vertOff:[0 / 1] - "),
     (["--scaling-mode", "1/2", "a.png", "out.avif"],

@@ -3,6 +3,8 @@ file, judged by libheif's tools, exiftool and ffprobe."""
 
 import os
 import re
+import resource
+import signal
 import stat
 import subprocess
 import unittest
@@ -315,10 +317,22 @@ class OutputFile(EncodeTestCase):
         self.png("in.png", fx.photo_like(32, 32))
 
     def test_write_failure_is_a_failure(self):
+        # /dev/full fails only when the buffered bytes are flushed at close.
         result = self.ovoenc("in.png", "/dev/full")
         self.assertFailsCleanly(result)
         self.assertRegex(result.stderr.decode(), r"Failed to write \d+ bytes: /dev/full\n")
         self.assertNotIn("Wrote AVIF", result.stdout.decode())
+
+    def test_short_write_leaves_no_file_behind(self):
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # the write fails instead of killing us
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
+        result = subprocess.run([lumra_test.program("ovoenc"), *FAST, "in.png", "out.avif"],
+                                cwd=self.tmp, capture_output=True, preexec_fn=limit_file_size)
+        self.assertFailsCleanly(result)
+        self.assertRegex(result.stderr.decode(), r"Failed to write \d+ bytes: out.avif\n")
+        self.assertNotIn("Wrote AVIF", result.stdout.decode())
+        self.assertFalse(os.path.exists(self.path("out.avif")))
 
     def test_unopenable_output(self):
         result = self.ovoenc("in.png", "no/such/dir/out.avif")
@@ -338,6 +352,15 @@ class OutputFile(EncodeTestCase):
         finally:
             os.chmod(target, stat.S_IRUSR | stat.S_IWUSR)
         self.assertEqual(open(target, "rb").read(), b"keep me")
+
+    def test_no_overwrite_keeps_a_dangling_link(self):
+        # Nothing can be read through the link, yet writing through it would create its target.
+        os.symlink("elsewhere.avif", self.path("out.avif"))
+        result = self.ovoenc("--no-overwrite", "in.png", "out.avif")
+        self.assertFailsCleanly(result)
+        self.assertIn("ERROR: output file out.avif already exists and --no-overwrite was specified\n",
+                      result.stderr.decode())
+        self.assertFalse(os.path.exists(self.path("elsewhere.avif")))
 
     def test_no_overwrite_writes_new_files_and_plain_runs_replace(self):
         self.encode("--no-overwrite", "in.png", "out.avif")

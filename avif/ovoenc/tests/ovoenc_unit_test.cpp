@@ -1,5 +1,7 @@
-// ovoenc's value parsers and where the command line puts per-input settings.
+// ovoenc's value parsers, where the command line puts per-input settings, and the output write.
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "avif/ovoenc/settings.h"
 #include "avif/ovoenc/settings_check.h"
 #include "avif/ovoenc/value_parsing.h"
+#include "avif/ovoenc/write_avif.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -145,6 +149,34 @@ TEST(CommandLine, HelpAndVersionSucceed) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(p.outcome, avifRunOutcome::kSuccess);
   EXPECT_EQ(out.rfind("Version: ", 0), 0u);
+}
+
+using WriteOutputFile = lumra::testing::ScratchDirTest;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The write itself refuses an existing file under --no-overwrite: a file that appears after the
+// early check (another writer racing us) is kept, not replaced.
+TEST_F(WriteOutputFile, NoOverwriteKeepsAFileThatAppearedAfterTheCheck) {
+  const std::string path = Write("out.avif", "theirs");
+  uint8_t bytes[] = {'o', 'u', 'r', 's'};
+  const avifRWData data = {bytes, sizeof(bytes)};
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(avifWriteOutputFile(path.c_str(), data, /*noOverwrite=*/true));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "already exists and --no-overwrite was specified\n"),
+            std::string::npos);
+  EXPECT_EQ(Contents(path), "theirs");
+
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(avifWriteOutputFile(path.c_str(), data, /*noOverwrite=*/false));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Wrote AVIF: " + path + "\n");
+  EXPECT_EQ(Contents(path), "ours");
 }
 
 }  // namespace
