@@ -516,6 +516,7 @@ class OutputFailureTest(OvodecTestCase):
                                         capture_output=True, preexec_fn=limited_file_size(1024))
                 self.assertFails(result)
                 self.assertNotIn(b"Wrote ", result.stdout)
+                self.assertFalse(os.path.exists(out))  # no cut-short file left looking finished
 
     def test_output_in_a_missing_folder_fails(self):
         result = self.ovodec(fixture("still.avif"), self.path("no/such/folder/o.png"))
