@@ -67,6 +67,8 @@ class ApngReader {
   Status HandleFctl(const uint8_t* data, uint32_t length);
   Status HandleColorChunk(const uint8_t* type, const uint8_t* chunk, uint32_t length);
   Status StartImageData();
+  uint64_t SampleBytes(uint64_t width, uint64_t height) const;
+  bool FrameDataFits(uint64_t sample_bytes) const;
   Status FinishFrame();
   Status Complete(const ColorHints& color_hints);
 
@@ -82,6 +84,8 @@ class ApngReader {
   std::unique_ptr<uint8_t, FreeDeleter> row_buffer_;
   size_t bytes_per_pixel_ = 0;
   size_t row_bytes_ = 0;
+  uint64_t file_bits_per_pixel_ = 0;  // of the file's own samples (palette index or channels)
+  uint64_t frame_data_bytes_ = 0;     // the least the finished frames' samples take up
   JxlPixelFormat format_ = {};
   std::vector<ApngFrameRecord> records_;
   FrameControl control_;
@@ -161,8 +165,8 @@ Status ApngReader::StartImageData() {
   // The smallest the file's own samples can be: palette indices or samples at the file's depth.
   const int file_channels =
       palette ? 1 : ((color ? 3 : 1) + ((color_type & PNG_COLOR_MASK_ALPHA) != 0 ? 1 : 0));
-  const uint64_t file_bits = uint64_t{width_} * height_ * file_channels * bit_depth;
-  if (!buffer_size || file_bits / 8 > kMaxDeflateRatio * bytes_.size()) {
+  file_bits_per_pixel_ = uint64_t(file_channels) * bit_depth;
+  if (!buffer_size || !FrameDataFits(SampleBytes(width_, height_))) {
     return JXL_FAILURE("PNG: image data cannot fit the file");
   }
   // Zeroed, so rows the data never reach are black rather than uninitialised memory.
@@ -174,8 +178,24 @@ Status ApngReader::StartImageData() {
   return true;
 }
 
+// The least room a frame's samples take up before compression, in the file's own format. Sides
+// are at most 10^6 and pixels at most 64 bits, so this cannot wrap.
+uint64_t ApngReader::SampleBytes(uint64_t width, uint64_t height) const {
+  return width * height * file_bits_per_pixel_ / 8;
+}
+
+// Every frame's samples come out of its own compressed data, so the finished frames and one more
+// cannot need more than the deflate ratio allows for the whole file. Without this sum, many frames
+// with hardly any data would each allocate their full size from a few bytes.
+bool ApngReader::FrameDataFits(uint64_t sample_bytes) const {
+  return frame_data_bytes_ + sample_bytes <= kMaxDeflateRatio * bytes_.size();
+}
+
 Status ApngReader::FinishFrame() {
   if (!frame_data_pending_) return JXL_FAILURE("APNG: frame without data");
+  const uint64_t sample_bytes = SampleBytes(control_.width, control_.height);
+  if (!FrameDataFits(sample_bytes)) return JXL_FAILURE("APNG: frames need more data than the file");
+  frame_data_bytes_ += sample_bytes;
   JXL_RETURN_IF_ERROR(decoder_.FinishStream(&ppf_->metadata));
   if (decoder_.row_error() || decoder_.num_rows() < control_.height) {
     return JXL_FAILURE("PNG: bad rows");

@@ -498,6 +498,28 @@ TEST(ApngReaderTest, RowsMissingFromTheDataAreBlack) {
   EXPECT_EQ(PixelBytes(ppf.frames[0].color), expected);
 }
 
+// Each frame below carries one row of data yet needs its full 4 MiB: together they cannot need
+// more than the deflate ratio allows for the whole file, however few bytes each frame takes.
+TEST(ApngReaderTest, FramesWithHardlyAnyDataCannotOutgrowTheFile) {
+  constexpr uint32_t kSide = 1024;
+  const auto animation = [&](uint32_t num_frames) {
+    PngBuilder png(kSide, kSide, 8, kRgba);
+    // An ancillary chunk of padding, so the complete first frame fits the ratio with room to spare.
+    png.Chunk("ruBb", Bytes(32 * 1024, 0)).Actl(num_frames + 1);
+    png.Fctl(kSide, kSide, 0, 0, 1, 10, 0, 0).Idat(Fill(kSide, kSide, kRed), kSide * 4);
+    const Bytes one_row = Fill(kSide, 1, kBlue);
+    for (uint32_t i = 0; i < num_frames; ++i) {
+      png.Fctl(kSide, kSide, 0, 0, 1, 10, 0, 0).Fdat(one_row, kSide * 4);
+    }
+    return png.Iend().bytes();
+  };
+  PackedPixelFile few;
+  ASSERT_TRUE(Decode(animation(2), &few));
+  EXPECT_EQ(few.frames.size(), 3u);
+  PackedPixelFile many;
+  EXPECT_FALSE(Decode(animation(32), &many));
+}
+
 // --- malformed input -----------------------------------------------------------------------------
 
 Bytes Fctl26(uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint8_t dispose = 0,
@@ -516,13 +538,16 @@ Bytes Truncate(Bytes file, size_t remove) {
   return file;
 }
 
-Bytes AnimationWithSecondFctl(const Bytes& fctl) {
+// The second frame's data are sized data_width x data_height; give them the fcTL's own size so
+// that only the fcTL can make the file fail.
+Bytes AnimationWithSecondFctl(const Bytes& fctl, uint32_t data_width = 1,
+                              uint32_t data_height = 1) {
   return PngBuilder(4, 4, 8, kRgba)
       .Actl(2)
       .Fctl(4, 4, 0, 0, 1, 10, 0, 0)
       .Idat(Fill(4, 4, kRed), 16)
       .Chunk("fcTL", fctl)
-      .Fdat(Fill(1, 1, kBlue), 4)
+      .Fdat(Fill(data_width, data_height, kBlue), data_width * 4)
       .Iend()
       .bytes();
 }
@@ -631,9 +656,10 @@ std::vector<MalformedCase> MalformedCases() {
       {"fctl_dispose_3", AnimationWithSecondFctl(Fctl26(1, 1, 0, 0, 3, 0))},
       {"fctl_blend_2", AnimationWithSecondFctl(Fctl26(1, 1, 0, 0, 0, 2))},
       {"fctl_zero_width", AnimationWithSecondFctl(Fctl26(0, 1, 0, 0))},
-      {"fctl_beyond_the_canvas", AnimationWithSecondFctl(Fctl26(2, 2, 3, 0))},
-      // 0xFFFFFFFF + 2 wraps to 1 in 32 bits.
-      {"fctl_offset_sum_wraps", AnimationWithSecondFctl(Fctl26(2, 1, 0xFFFFFFFFu, 0))},
+      {"fctl_beyond_the_canvas", AnimationWithSecondFctl(Fctl26(2, 2, 3, 0), 2, 2)},
+      // 0xFFFFFFFF + 2 wraps to 1 in 32 bits; the frame itself is small and complete.
+      {"fctl_offset_sum_wraps", AnimationWithSecondFctl(Fctl26(2, 1, 0xFFFFFFFFu, 0), 2, 1)},
+      {"fctl_y_offset_sum_wraps", AnimationWithSecondFctl(Fctl26(1, 2, 0, 0xFFFFFFFFu), 1, 2)},
       {"fctl_height_sum_wraps", AnimationWithSecondFctl(Fctl26(1, 0xFFFFFFFFu, 0, 2))},
       {"fdat_shorter_than_its_number", PngBuilder(4, 4, 8, kRgba)
                                            .Actl(2)
@@ -643,6 +669,13 @@ std::vector<MalformedCase> MalformedCases() {
                                            .Iend()
                                            .bytes()},
   };
+}
+
+// The fcTL cases above fail only because of their fcTL: the same file with a valid one decodes.
+TEST(ApngReaderTest, SecondFrameWithAValidFctlDecodes) {
+  PackedPixelFile ppf;
+  ASSERT_TRUE(Decode(AnimationWithSecondFctl(Fctl26(2, 1, 2, 3), 2, 1), &ppf));
+  EXPECT_EQ(ppf.frames.size(), 2u);
 }
 
 class ApngMalformedTest : public testing::TestWithParam<MalformedCase> {};
