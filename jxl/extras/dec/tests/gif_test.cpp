@@ -1,7 +1,10 @@
 #include "jxl/extras/dec/gif.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "jxl/extras/dec/tests/gif_builder.h"
@@ -200,15 +203,44 @@ TEST(GifAnimationTest, EveryFrameGetsAlphaOnceOneHasIt) {
   EXPECT_EQ(PixelBytes(ppf.frames[2].extra_channels.at(0)), Bytes(1, 255));
 }
 
-TEST(GifReaderTest, ScreenWithoutImagesHasNoFramesAndNoCanvas) {
-  // 14 bytes declaring a 65535 x 65535 screen: nothing screen-sized may be allocated.
+// 14 bytes declaring a 65535 x 65535 screen and no image.
+Bytes HugeScreenWithoutImages() {
   Bytes file = test::ToBytes("GIF89a");
   file.insert(file.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x3B});
+  return file;
+}
+
+TEST(GifReaderTest, ScreenWithoutImagesHasNoFramesAndNoCanvas) {
+  const Bytes file = HugeScreenWithoutImages();
   ASSERT_EQ(file.size(), 14u);
   PackedPixelFile ppf;
   EXPECT_TRUE(Decode(file, &ppf));
   EXPECT_TRUE(ppf.frames.empty());
 }
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory does not fit under an address cap
+// Exit status of reading `file` with the address space capped 1 GiB above what the process
+// already uses: 0 when it succeeds with no frames.
+int DecodeWithAddressCap(const Bytes& file) {
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 2;
+  const bool read = fscanf(statm, "%ld", &pages) == 1;
+  fclose(statm);
+  if (!read) return 2;
+  const rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{1} << 30);
+  const rlimit limit{cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  PackedPixelFile ppf;
+  return Decode(file, &ppf) && ppf.frames.empty() ? 0 : 1;
+}
+
+// A 17 GB canvas cannot be made under the cap, so reading the file must not try.
+TEST(GifReaderDeathTest, ScreenWithoutImagesNeedsNoScreenSizedMemory) {
+  const Bytes file = HugeScreenWithoutImages();
+  EXPECT_EXIT(_exit(DecodeWithAddressCap(file)), testing::ExitedWithCode(0), "");
+}
+#endif
 
 // The composited pictures must match what ImageMagick shows for the same file.
 void ExpectSameAsImageMagick(const Bytes& gif, size_t num_frames) {
