@@ -154,6 +154,34 @@ TEST_F(JxlDecodeTest, BasicInformationFollowsTheChosenFormat) {
   }
 }
 
+// Blending onto a background trusts info.alpha_premultiplied to say what the samples hold.
+TEST_F(JxlDecodeTest, PremultipliedAlphaIsKeptOrDividedOutAsAsked) {
+  // Half red at half alpha, and an opaque pixel.
+  const std::vector<uint8_t> fed = {64, 32, 0, 128, 200, 100, 50, 255};
+  test::WriteTestFile(Path("pixels"), fed);
+  const std::vector<uint8_t> file =
+      MakeJxl("pm.jxl", "--size 2x1 --alpha --premultiplied --pixels " + Path("pixels"));
+  {
+    SCOPED_TRACE("kept");
+    PackedPixelFile ppf;
+    ASSERT_TRUE(Decode(file, CodestreamDepth({Format(4, JXL_TYPE_UINT8)}), &ppf));
+    EXPECT_TRUE(ppf.info.alpha_premultiplied);
+    EXPECT_EQ(Pixels(ppf.frames[0].color), fed);
+  }
+  {
+    SCOPED_TRACE("divided out");
+    PackedPixelFile ppf;
+    JXLDecompressParams params = CodestreamDepth({Format(4, JXL_TYPE_UINT8)});
+    params.unpremultiply_alpha = true;
+    ASSERT_TRUE(Decode(file, params, &ppf));
+    EXPECT_FALSE(ppf.info.alpha_premultiplied);
+    const std::vector<uint8_t> got = Pixels(ppf.frames[0].color);
+    ASSERT_EQ(got.size(), fed.size());
+    const uint8_t straight[] = {128, 64, 0, 128, 200, 100, 50, 255};
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], straight[i], 1) << i;
+  }
+}
+
 TEST_F(JxlDecodeTest, GreyForAnRgbWriterIsWidened) {
   const std::vector<uint8_t> file = MakeJxl("grey.jxl", "--size 3x2 --channels 1");
   PackedPixelFile ppf;
