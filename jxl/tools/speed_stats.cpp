@@ -10,10 +10,7 @@
 
 namespace jxl {
 
-double Now() {
-  return static_cast<double>(lumra::platform::PerformanceCounter()) /
-         static_cast<double>(lumra::platform::PerformanceFrequency());
-}
+double Now() { return lumra::platform::MonotonicSeconds(); }
 
 }  // namespace jxl
 
