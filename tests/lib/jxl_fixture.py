@@ -74,12 +74,12 @@ def make_jxl(path, size=(8, 8), channels=3, alpha=False, bits=None, float=False,
         cmd.append("--alpha")
     if is_float:
         cmd.append("--float")
-    for spec in extra:
-        cmd += ["--ec", spec]
-    frame_specs = frames or [{}]
+    for channel in extra:
+        cmd += ["--ec", channel]
+    frame_layouts = frames or [{}]
     if frames:
-        for spec in frames:
-            cmd += ["--frame", ",".join("%s=%s" % kv for kv in spec.items())]
+        for layout in frames:
+            cmd += ["--frame", ",".join("%s=%s" % kv for kv in layout.items())]
     scratch = path + ".fixture"
     for n, (kind, payload, flag) in enumerate(
             [(k, p, "--box") for k, p in boxes] + [(k, p, "--box-after") for k, p in boxes_after]):
@@ -108,10 +108,10 @@ def make_jxl(path, size=(8, 8), channels=3, alpha=False, bits=None, float=False,
     if options.get("jpeg") or options.get("header_only"):
         return fixture
     dtype = _dtype(bits, is_float)
-    for i, spec in enumerate(frame_specs):
+    for i, layout in enumerate(frame_layouts):
         frame = Frame()
-        w = int(spec.get("w", size[0]))
-        h = int(spec.get("h", size[1]))
+        w = int(layout.get("w", size[0]))
+        h = int(layout.get("h", size[1]))
         prefix = "%s.frame%d" % (raw_prefix, i)
         frame.color = _load(prefix + ".raw", (h, w, channels + (1 if alpha else 0)), dtype)
         for k, ec in enumerate(extra):
