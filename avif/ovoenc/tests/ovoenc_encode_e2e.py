@@ -237,6 +237,14 @@ class Grids(EncodeTestCase):
             self.assertGreater(fx.psnr(quadrant, cell), 30)
 
 
+    def test_frames_of_one_y4m_file_fill_the_cells(self):
+        # The further frames share the first input's settings, so they are no "different settings".
+        fx.write_y4m(self.path("two.y4m"), 64, 64, frames=2)
+        out = self.encode("-q", "50", "-g", "2x1", "two.y4m", "out.avif")
+        self.assertIn("Loading additional cells for grid image (2 cells)...\n", out)
+        self.assertIn("tiles: 2x1, tile size: 64x64", self.info("out.avif"))
+
+
 class Sequences(EncodeTestCase):
     def test_two_y4m_files_make_one_sequence_with_the_header_frame_rate(self):
         fx.write_y4m(self.path("a.y4m"), 64, 64, frames=3)
