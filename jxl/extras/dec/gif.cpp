@@ -197,8 +197,9 @@ class GifCompositor {
   bool no_reference_ = true;  // the previous frame was not saved for blending
 };
 
-// Only animations read the canvas, and it is made only once the first image has passed its checks
-// (an animation must start with a full image), so a tiny file declaring a huge screen costs nothing.
+// Only animations read the canvas, and it is made only once the first image has passed its
+// checks (an animation must start with a full image), so a tiny file declaring a huge screen
+// costs nothing.
 Status GifCompositor::EnsureCanvas() {
   if (canvas_) return true;
   JXL_ASSIGN_OR_RETURN(canvas_, PackedImage::Create(screen_.width, screen_.height, kCanvasFormat));
