@@ -11,7 +11,9 @@ namespace lumra::platform {
 
 FileHandle OpenFileForSequentialRead(const char* path) {
   if (path == nullptr) return kInvalidFileHandle;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would block here until some writer came, only to be refused below
+  // as not a regular file (and that writer's bytes lost). Regular files ignore the flag.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return kInvalidFileHandle;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

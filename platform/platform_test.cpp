@@ -1,8 +1,12 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,6 +51,22 @@ TEST_F(ScratchDir, RefusesWhatCannotBeMapped) {
   EXPECT_EQ(MapReadOnlyView(file, 0), nullptr);
   CloseFile(file);
   EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST_F(ScratchDir, RefusesAFifoWithoutWaitingForAWriter) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async,
+                           [&] { return OpenFileForSequentialRead(fifo.c_str()); });
+  if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Release the blocked open by connecting a writer, so the test fails instead of hanging.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ADD_FAILURE() << "opening a FIFO waited for a writer";
+    CloseFile(opened.get());
+    if (writer >= 0) close(writer);
+    return;
+  }
+  EXPECT_EQ(opened.get(), kInvalidFileHandle);
 }
 
 TEST_F(ScratchDir, TellsRegularFilesFromPipes) {
