@@ -11,11 +11,15 @@ namespace lumra::platform {
 
 FileHandle OpenFileForSequentialRead(const char* path) {
   if (path == nullptr) return kInvalidFileHandle;
-  // Without O_NONBLOCK a FIFO would block here until some writer came, only to be refused below
-  // as not a regular file (and that writer's bytes lost). Regular files ignore the flag.
+  // Anything but a regular file is refused by name, before it is opened: opening a FIFO would
+  // wait for a writer, or release one already waiting, whose bytes are lost when we close it
+  // again; the caller's fallback then reads the FIFO with nobody left to write it.
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return kInvalidFileHandle;
+  // Checked again on the open file, in case the name was replaced in between; O_NONBLOCK keeps a
+  // FIFO swapped in then from blocking (regular files ignore the flag).
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return kInvalidFileHandle;
-  struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kInvalidFileHandle;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,9 @@ TEST_F(ScratchDir, RefusesWhatCannotBeMapped) {
   EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
-TEST_F(ScratchDir, RefusesAFifoWithoutWaitingForAWriter) {
+// A FIFO is refused without being opened: no waiting for a writer, and a writer already waiting
+// stays waiting for the reader that comes next, instead of being released and losing its bytes.
+TEST_F(ScratchDir, LeavesAFifoToItsRealReader) {
   const std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   auto opened = std::async(std::launch::async,
@@ -67,6 +70,18 @@ TEST_F(ScratchDir, RefusesAFifoWithoutWaitingForAWriter) {
     return;
   }
   EXPECT_EQ(opened.get(), kInvalidFileHandle);
+
+  auto writer = std::async(std::launch::async, [&] { return open(fifo.c_str(), O_WRONLY); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the writer start waiting
+  EXPECT_EQ(OpenFileForSequentialRead(fifo.c_str()), kInvalidFileHandle);
+  EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the writer was released";
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // the real reader, at last
+  ASSERT_GE(reader, 0);
+  const int writer_fd = writer.get();
+  EXPECT_GE(writer_fd, 0);
+  if (writer_fd >= 0) close(writer_fd);
+  close(reader);
 }
 
 TEST_F(ScratchDir, TellsRegularFilesFromPipes) {
