@@ -27,10 +27,10 @@ TEST(ReaderDispatchTest, EachFormatReachesItsReader) {
   const Bytes png = test::PngBuilder(3, 1, 8, 0).Idat({1, 2, 3}, 3).Iend().bytes();
   const Bytes gif = test::MakeGif(3, 1, {{1, 2, 3}, {4, 5, 6}}, 0,
                                   {test::SolidGifImage(0, 0, 3, 1, 1, 1)});
-  test::JpegSpec jpeg_spec;
-  jpeg_spec.width = 3;
-  jpeg_spec.height = 1;
-  const Bytes jpeg = test::MakeJpeg(jpeg_spec);
+  test::JpegRecipe jpeg_recipe;
+  jpeg_recipe.width = 3;
+  jpeg_recipe.height = 1;
+  const Bytes jpeg = test::MakeJpeg(jpeg_recipe);
   const struct {
     const Bytes* file;
     Codec codec;

@@ -9,7 +9,7 @@ namespace jxl {
 namespace extras {
 namespace test {
 
-Bytes MakeJpeg(const JpegSpec& spec) {
+Bytes MakeJpeg(const JpegRecipe& recipe) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -17,25 +17,25 @@ Bytes MakeJpeg(const JpegSpec& spec) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = spec.width;
-  cinfo.image_height = spec.height;
-  cinfo.input_components = spec.components;
-  cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE
-                         : spec.components == 3 ? JCS_RGB
+  cinfo.image_width = recipe.width;
+  cinfo.image_height = recipe.height;
+  cinfo.input_components = recipe.components;
+  cinfo.in_color_space = recipe.components == 1 ? JCS_GRAYSCALE
+                         : recipe.components == 3 ? JCS_RGB
                                                 : JCS_CMYK;
-  cinfo.data_precision = spec.precision;
+  cinfo.data_precision = recipe.precision;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 90, TRUE);
-  cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
+  if (recipe.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  for (const JpegMarker& marker : spec.markers) {
+  for (const JpegMarker& marker : recipe.markers) {
     jpeg_write_marker(&cinfo, marker.code, marker.data.data(), marker.data.size());
   }
-  const size_t row_samples = size_t(spec.width) * spec.components;
-  if (spec.precision == 12) {
+  const size_t row_samples = size_t(recipe.width) * recipe.components;
+  if (recipe.precision == 12) {
     std::vector<J12SAMPLE> row(row_samples);
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < recipe.height; ++y) {
       for (size_t i = 0; i < row_samples; ++i) {
         row[i] = static_cast<J12SAMPLE>((i * 97 + y * 131) % 4096);
       }
@@ -44,7 +44,7 @@ Bytes MakeJpeg(const JpegSpec& spec) {
     }
   } else {
     std::vector<JSAMPLE> row(row_samples);
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < recipe.height; ++y) {
       for (size_t i = 0; i < row_samples; ++i) {
         row[i] = static_cast<JSAMPLE>((i * 29 + y * 17) % 256);
       }

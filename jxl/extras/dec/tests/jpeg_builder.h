@@ -15,7 +15,7 @@ struct JpegMarker {
   Bytes data;
 };
 
-struct JpegSpec {
+struct JpegRecipe {
   int width = 8;
   int height = 8;
   int components = 3;  // 1 grey, 3 RGB (stored as YCbCr), 4 CMYK
@@ -25,8 +25,8 @@ struct JpegSpec {
   std::vector<JpegMarker> markers;
 };
 
-// Pixels are a fixed gradient pattern of spec.components channels.
-Bytes MakeJpeg(const JpegSpec& spec);
+// Pixels are a fixed gradient pattern of recipe.components channels.
+Bytes MakeJpeg(const JpegRecipe& recipe);
 
 // ICC_PROFILE segment data: the tag, sequence number, count, then the payload.
 Bytes IccSegment(int sequence, int count, const Bytes& payload);

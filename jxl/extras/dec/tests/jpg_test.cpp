@@ -15,7 +15,7 @@ namespace {
 using test::AsSpan;
 using test::Bytes;
 using test::IccSegment;
-using test::JpegSpec;
+using test::JpegRecipe;
 using test::MakeJpeg;
 
 constexpr int kApp1 = 0xE1, kApp2 = 0xE2;
@@ -30,10 +30,10 @@ Bytes PixelBytes(const PackedImage& image) {
   return Bytes(p, p + image.pixels_size);
 }
 
-JpegSpec WithMarkers(std::vector<test::JpegMarker> markers) {
-  JpegSpec spec;
-  spec.markers = std::move(markers);
-  return spec;
+JpegRecipe WithMarkers(std::vector<test::JpegMarker> markers) {
+  JpegRecipe recipe;
+  recipe.markers = std::move(markers);
+  return recipe;
 }
 
 // The pixels must be exactly what ImageMagick's decoding of the same file gives.
@@ -51,10 +51,10 @@ void ExpectSameAsImageMagick(const Bytes& jpeg, int components) {
 }
 
 TEST(JpgReaderTest, ColourImage) {
-  JpegSpec spec;
-  spec.width = 19;
-  spec.height = 11;
-  const Bytes jpeg = MakeJpeg(spec);
+  JpegRecipe recipe;
+  recipe.width = 19;
+  recipe.height = 11;
+  const Bytes jpeg = MakeJpeg(recipe);
   PackedPixelFile ppf;
   ASSERT_TRUE(Decode(jpeg, &ppf));
   EXPECT_EQ(ppf.info.xsize, 19u);
@@ -74,7 +74,7 @@ TEST(JpgReaderTest, ColourImage) {
 }
 
 TEST(JpgReaderTest, GreyAndProgressiveImages) {
-  JpegSpec grey;
+  JpegRecipe grey;
   grey.components = 1;
   grey.width = 9;
   PackedPixelFile ppf;
@@ -84,7 +84,7 @@ TEST(JpgReaderTest, GreyAndProgressiveImages) {
   EXPECT_EQ(ppf.color_encoding.color_space, JXL_COLOR_SPACE_GRAY);
   ExpectSameAsImageMagick(MakeJpeg(grey), 1);
 
-  JpegSpec progressive;
+  JpegRecipe progressive;
   progressive.progressive = true;
   progressive.width = 33;
   progressive.height = 17;
@@ -154,21 +154,21 @@ TEST(JpgReaderTest, OnlyMetadataHintsApply) {
   hints.Add("color_space", "RGB_D65_202_Rel_PeQ");
   hints.Add("exif", "II*");
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(MakeJpeg(JpegSpec()), &ppf, nullptr, nullptr, hints));
+  ASSERT_TRUE(Decode(MakeJpeg(JpegRecipe()), &ppf, nullptr, nullptr, hints));
   EXPECT_EQ(ppf.color_encoding.transfer_function, JXL_TRANSFER_FUNCTION_SRGB);
   EXPECT_EQ(ppf.metadata.exif, test::ToBytes("II*"));
 }
 
 TEST(JpgReaderTest, PaletteQuantisationIsExpandedBackToColour) {
-  JpegSpec spec;
-  spec.width = 23;
-  spec.height = 5;
+  JpegRecipe recipe;
+  recipe.width = 23;
+  recipe.height = 5;
   for (bool two_pass : {false, true}) {
     JPGDecompressParams params;
     params.palette_size = 8;
     params.use_two_pass = two_pass;
     PackedPixelFile ppf;
-    ASSERT_TRUE(Decode(MakeJpeg(spec), &ppf, nullptr, &params));
+    ASSERT_TRUE(Decode(MakeJpeg(recipe), &ppf, nullptr, &params));
     const PackedImage& image = ppf.frames.at(0).color;
     EXPECT_EQ(image.format.num_channels, 3u);
     std::set<std::vector<uint8_t>> colours;
@@ -182,10 +182,10 @@ TEST(JpgReaderTest, PaletteQuantisationIsExpandedBackToColour) {
 }
 
 TEST(JpgReaderTest, DamagedDataDecodesAsFarAsItGoesWithoutMessages) {
-  JpegSpec spec;
-  spec.width = 64;
-  spec.height = 64;
-  Bytes jpeg = MakeJpeg(spec);
+  JpegRecipe recipe;
+  recipe.width = 64;
+  recipe.height = 64;
+  Bytes jpeg = MakeJpeg(recipe);
   jpeg.resize(jpeg.size() * 2 / 3);
   PackedPixelFile ppf;
   testing::internal::CaptureStderr();
@@ -194,15 +194,15 @@ TEST(JpgReaderTest, DamagedDataDecodesAsFarAsItGoesWithoutMessages) {
 }
 
 TEST(JpgReaderTest, SizeLimitsApply) {
-  JpegSpec spec;
-  spec.width = 17;
+  JpegRecipe recipe;
+  recipe.width = 17;
   SizeConstraints limits;
   limits.max_xsize = 16;
   PackedPixelFile ppf;
-  EXPECT_FALSE(Decode(MakeJpeg(spec), &ppf, &limits));
+  EXPECT_FALSE(Decode(MakeJpeg(recipe), &ppf, &limits));
   limits.max_xsize = 17;
   limits.max_pixels = 17 * 8 - 1;
-  EXPECT_FALSE(Decode(MakeJpeg(spec), &ppf, &limits));
+  EXPECT_FALSE(Decode(MakeJpeg(recipe), &ppf, &limits));
 }
 
 struct MalformedCase {
@@ -211,8 +211,8 @@ struct MalformedCase {
 };
 
 std::vector<MalformedCase> MalformedCases() {
-  const Bytes good = MakeJpeg(JpegSpec());
-  JpegSpec arithmetic, cmyk, twelve_bit;
+  const Bytes good = MakeJpeg(JpegRecipe());
+  JpegRecipe arithmetic, cmyk, twelve_bit;
   arithmetic.arithmetic = true;
   cmyk.components = 4;
   twelve_bit.precision = 12;

@@ -92,13 +92,13 @@ TEST(ReaderMutationTest, Gif) {
 }
 
 TEST(ReaderMutationTest, Jpeg) {
-  test::JpegSpec spec;
-  spec.width = 17;
-  spec.height = 9;
-  spec.progressive = true;
+  test::JpegRecipe recipe;
+  recipe.width = 17;
+  recipe.height = 9;
+  recipe.progressive = true;
   JPGDecompressParams palette;
   palette.palette_size = 5;
-  DecodeMutations(test::MakeJpeg(spec), [&](Span<const uint8_t> b, PackedPixelFile* ppf) {
+  DecodeMutations(test::MakeJpeg(recipe), [&](Span<const uint8_t> b, PackedPixelFile* ppf) {
     return DecodeImageJPG(b, ColorHints(), ppf, nullptr, b.size() % 2 ? &palette : nullptr);
   });
 }
