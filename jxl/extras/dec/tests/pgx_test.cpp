@@ -13,13 +13,8 @@ namespace {
 
 using test::AsSpan;
 using test::Bytes;
+using test::HeaderThen;
 using test::ToBytes;
-
-Bytes WithSamples(const std::string& header, const Bytes& samples) {
-  Bytes file = ToBytes(header);
-  file.insert(file.end(), samples.begin(), samples.end());
-  return file;
-}
 
 Status Decode(const Bytes& file, PackedPixelFile* ppf) {
   return DecodeImagePGX(AsSpan(file), ColorHints(), ppf, nullptr);
@@ -27,7 +22,7 @@ Status Decode(const Bytes& file, PackedPixelFile* ppf) {
 
 TEST(PgxReaderTest, EightBitBigEndian) {
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithSamples("PG ML + 8 2 2\n", {1, 2, 3, 4}), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("PG ML + 8 2 2\n", {1, 2, 3, 4}), &ppf));
   EXPECT_EQ(ppf.info.xsize, 2u);
   EXPECT_EQ(ppf.info.ysize, 2u);
   EXPECT_EQ(ppf.info.num_color_channels, 1u);
@@ -45,7 +40,7 @@ TEST(PgxReaderTest, EightBitBigEndian) {
 TEST(PgxReaderTest, SixteenBitLittleEndianWithCrLfAndTrailingBytes) {
   PackedPixelFile ppf;
   const Bytes samples = {1, 0, 2, 0, 3, 0};
-  ASSERT_TRUE(Decode(WithSamples("PG LM +16 3 1\r\n", {1, 0, 2, 0, 3, 0, 99, 99}), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("PG LM +16 3 1\r\n", {1, 0, 2, 0, 3, 0, 99, 99}), &ppf));
   EXPECT_EQ(ppf.info.bits_per_sample, 16u);
   const PackedImage& image = ppf.frames[0].color;
   EXPECT_EQ(image.format.data_type, JXL_TYPE_UINT16);
@@ -56,8 +51,8 @@ TEST(PgxReaderTest, SixteenBitLittleEndianWithCrLfAndTrailingBytes) {
 
 TEST(PgxReaderTest, SeparatorsMayBeAnyOneBlank) {
   PackedPixelFile ppf;
-  EXPECT_TRUE(Decode(WithSamples("PG ML +8\t1\n1\n", {5}), &ppf));
-  EXPECT_TRUE(Decode(WithSamples("PG ML +8\r1 1\n", {5}), &ppf));
+  EXPECT_TRUE(Decode(HeaderThen("PG ML +8\t1\n1\n", {5}), &ppf));
+  EXPECT_TRUE(Decode(HeaderThen("PG ML +8\r1 1\n", {5}), &ppf));
 }
 
 struct MalformedCase {
@@ -76,23 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PgxMalformedTest,
     testing::Values(
         MalformedCase{"empty", {}},
-        MalformedCase{"wrong_magic", WithSamples("PX ML + 8 1 1\n", {0})},
-        MalformedCase{"bad_byte_order", WithSamples("PG MM + 8 1 1\n", {0})},
-        MalformedCase{"signed", WithSamples("PG ML - 8 1 1\n", {0})},
-        MalformedCase{"two_spaces_before_depth", WithSamples("PG ML +  8 1 1\n", {0})},
-        MalformedCase{"two_blanks_between_numbers", WithSamples("PG ML + 8  1 1\n", {0})},
-        MalformedCase{"depth_0", WithSamples("PG ML + 0 1 1\n", {0})},
-        MalformedCase{"depth_17", WithSamples("PG ML + 17 1 1\n", {0, 0})},
-        MalformedCase{"width_0", WithSamples("PG ML + 8 0 1\n", {0})},
-        MalformedCase{"cr_without_lf", WithSamples("PG ML + 8 1 1\r", {0})},
+        MalformedCase{"wrong_magic", HeaderThen("PX ML + 8 1 1\n", {0})},
+        MalformedCase{"bad_byte_order", HeaderThen("PG MM + 8 1 1\n", {0})},
+        MalformedCase{"signed", HeaderThen("PG ML - 8 1 1\n", {0})},
+        MalformedCase{"two_spaces_before_depth", HeaderThen("PG ML +  8 1 1\n", {0})},
+        MalformedCase{"two_blanks_between_numbers", HeaderThen("PG ML + 8  1 1\n", {0})},
+        MalformedCase{"depth_0", HeaderThen("PG ML + 0 1 1\n", {0})},
+        MalformedCase{"depth_17", HeaderThen("PG ML + 17 1 1\n", {0, 0})},
+        MalformedCase{"width_0", HeaderThen("PG ML + 8 0 1\n", {0})},
+        MalformedCase{"cr_without_lf", HeaderThen("PG ML + 8 1 1\r", {0})},
         MalformedCase{"header_cut_short", ToBytes("PG ML + 8 1")},
-        MalformedCase{"one_sample_short", WithSamples("PG ML + 8 2 2\n", {1, 2, 3})},
-        MalformedCase{"wide_sample_short", WithSamples("PG ML + 9 2 1\n", {1, 2, 3})},
-        MalformedCase{"width_above_limit", WithSamples("PG ML + 8 1073741825 1\n", {0})},
+        MalformedCase{"one_sample_short", HeaderThen("PG ML + 8 2 2\n", {1, 2, 3})},
+        MalformedCase{"wide_sample_short", HeaderThen("PG ML + 9 2 1\n", {1, 2, 3})},
+        MalformedCase{"width_above_limit", HeaderThen("PG ML + 8 1073741825 1\n", {0})},
         MalformedCase{"size_beyond_64_bits",
-                      WithSamples("PG ML + 16 4294967296 4294967296\n", {0, 0})},
+                      HeaderThen("PG ML + 16 4294967296 4294967296\n", {0, 0})},
         MalformedCase{"number_beyond_64_bits",
-                      WithSamples("PG ML + 8 99999999999999999999 1\n", {0})}),
+                      HeaderThen("PG ML + 8 99999999999999999999 1\n", {0})}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 // Samples are stored unscaled, so the encoder must be told the declared depth: a 12-bit file
@@ -113,7 +108,7 @@ TEST(PgxReaderTest, DeclaredDepthKeepsTheSampleRange) {
       }
     }
     PackedPixelFile ppf;
-    ASSERT_TRUE(Decode(WithSamples("PG ML + " + std::to_string(depth) + " 4 3\n", samples), &ppf));
+    ASSERT_TRUE(Decode(HeaderThen("PG ML + " + std::to_string(depth) + " 4 3\n", samples), &ppf));
     EXPECT_EQ(ppf.input_bitdepth.type, JXL_BIT_DEPTH_FROM_CODESTREAM);
     const std::optional<Bytes> jxl = test::EncodeLossless(ppf);
     ASSERT_TRUE(jxl.has_value()) << depth;

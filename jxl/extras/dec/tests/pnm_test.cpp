@@ -19,13 +19,8 @@ namespace {
 
 using test::AsSpan;
 using test::Bytes;
+using test::HeaderThen;
 using test::ToBytes;
-
-Bytes WithPixels(const std::string& header, const Bytes& pixels) {
-  Bytes file = ToBytes(header);
-  file.insert(file.end(), pixels.begin(), pixels.end());
-  return file;
-}
 
 Status Decode(const Bytes& file, PackedPixelFile* ppf, const SizeConstraints* limits = nullptr) {
   return DecodeImagePNM(AsSpan(file), ColorHints(), ppf, limits);
@@ -37,7 +32,7 @@ const uint8_t* Pixels(const PackedImage& image) {
 
 TEST(PnmReaderTest, GreyWithCommentBetweenMagicAndWidth) {
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithPixels("P5\n# made by hand\n2 2\n255\n", {1, 2, 3, 4}), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("P5\n# made by hand\n2 2\n255\n", {1, 2, 3, 4}), &ppf));
   EXPECT_EQ(ppf.info.xsize, 2u);
   EXPECT_EQ(ppf.info.ysize, 2u);
   EXPECT_EQ(ppf.info.num_color_channels, 1u);
@@ -55,14 +50,14 @@ TEST(PnmReaderTest, GreyWithCommentBetweenMagicAndWidth) {
 TEST(PnmReaderTest, OnlyOneWhitespaceEndsTheHeader) {
   PackedPixelFile ppf;
   // The second newline after maxval is the first pixel (value 10).
-  ASSERT_TRUE(Decode(WithPixels("P5 2 2 255\n\n", {7, 8, 9}), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("P5 2 2 255\n\n", {7, 8, 9}), &ppf));
   EXPECT_EQ(Bytes(Pixels(ppf.frames[0].color), Pixels(ppf.frames[0].color) + 4),
             (Bytes{10, 7, 8, 9}));
 }
 
 TEST(PnmReaderTest, TenBitSamplesStayBigEndianWithTheirRange) {
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithPixels("P5 2 1 1023\n", {0x03, 0xFF, 0x01, 0x02}), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("P5 2 1 1023\n", {0x03, 0xFF, 0x01, 0x02}), &ppf));
   EXPECT_EQ(ppf.info.bits_per_sample, 10u);
   const PackedImage& image = ppf.frames[0].color;
   EXPECT_EQ(image.format.data_type, JXL_TYPE_UINT16);
@@ -74,7 +69,7 @@ TEST(PnmReaderTest, TenBitSamplesStayBigEndianWithTheirRange) {
 TEST(PnmReaderTest, PamWithAlpha) {
   PackedPixelFile ppf;
   const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_TRUE(Decode(WithPixels("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\n"
+  ASSERT_TRUE(Decode(HeaderThen("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\n"
                                 "TUPLTYPE RGB_ALPHA\nENDHDR\n",
                                 pixels),
                      &ppf));
@@ -86,7 +81,7 @@ TEST(PnmReaderTest, PamWithAlpha) {
 
 TEST(PnmReaderTest, PamExtraChannelIsSplitOut) {
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithPixels("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB\n"
+  ASSERT_TRUE(Decode(HeaderThen("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB\n"
                                 "TUPLTYPE Depth\nENDHDR\n",
                                 {1, 2, 3, 90, 4, 5, 6, 91}),
                      &ppf));
@@ -106,7 +101,7 @@ TEST(PnmReaderTest, PamExtraChannelIsSplitOut) {
 
 TEST(PnmReaderTest, PamDefaultsToEightBitRgb) {
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithPixels("P7 WIDTH 1 HEIGHT 1 ENDHDR\n", {9, 8, 7}), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("P7 WIDTH 1 HEIGHT 1 ENDHDR\n", {9, 8, 7}), &ppf));
   EXPECT_EQ(ppf.info.bits_per_sample, 8u);
   EXPECT_EQ(ppf.info.num_color_channels, 3u);
 }
@@ -120,7 +115,7 @@ TEST(PnmReaderTest, PfmGreyLittleEndianIsFlippedBottomUp) {
     pixels.insert(pixels.end(), bytes, bytes + 4);
   }
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithPixels("Pf\n3 2\n-1.0\n", pixels), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("Pf\n3 2\n-1.0\n", pixels), &ppf));
   EXPECT_EQ(ppf.info.bits_per_sample, 32u);
   EXPECT_EQ(ppf.info.exponent_bits_per_sample, 8u);
   EXPECT_EQ(ppf.input_bitdepth.type, JXL_BIT_DEPTH_FROM_PIXEL_FORMAT);
@@ -135,7 +130,7 @@ TEST(PnmReaderTest, PfmGreyLittleEndianIsFlippedBottomUp) {
 
 TEST(PnmReaderTest, TrailingBytesAreIgnored) {
   PackedPixelFile ppf;
-  EXPECT_TRUE(Decode(WithPixels("P6 1 1 255\n", {1, 2, 3, 4}), &ppf));
+  EXPECT_TRUE(Decode(HeaderThen("P6 1 1 255\n", {1, 2, 3, 4}), &ppf));
 }
 
 struct MalformedCase {
@@ -156,38 +151,38 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PnmMalformedTest,
     testing::Values(
         MalformedCase{"empty", {}},
-        MalformedCase{"wrong_magic", WithPixels("Q5 1 1 255\n", {0})},
-        MalformedCase{"plain_bitmap_p1", WithPixels("P1 1 1\n", {'1'})},
-        MalformedCase{"plain_grey_p2", WithPixels("P2 1 1 255\n", {'1'})},
-        MalformedCase{"plain_colour_p3", WithPixels("P3 1 1 255\n", {'1'})},
-        MalformedCase{"raw_bitmap_p4", WithPixels("P4 8 1\n", {0xFF})},
+        MalformedCase{"wrong_magic", HeaderThen("Q5 1 1 255\n", {0})},
+        MalformedCase{"plain_bitmap_p1", HeaderThen("P1 1 1\n", {'1'})},
+        MalformedCase{"plain_grey_p2", HeaderThen("P2 1 1 255\n", {'1'})},
+        MalformedCase{"plain_colour_p3", HeaderThen("P3 1 1 255\n", {'1'})},
+        MalformedCase{"raw_bitmap_p4", HeaderThen("P4 8 1\n", {0xFF})},
         MalformedCase{"magic_only", ToBytes("P6")},
         MalformedCase{"header_ends_in_width", ToBytes("P6 2")},
         MalformedCase{"header_ends_in_maxval", ToBytes("P5 1 1 255")},
-        MalformedCase{"no_blank_after_magic", WithPixels("P51 1 255\n", {0})},
-        MalformedCase{"maxval_1000", WithPixels("P5 1 1 1000\n", {0, 0})},
-        MalformedCase{"maxval_0", WithPixels("P5 1 1 0\n", {0})},
-        MalformedCase{"maxval_65536", WithPixels("P5 1 1 65536\n", {0, 0})},
-        MalformedCase{"width_beyond_64_bits", WithPixels("P5 99999999999999999999 1 255\n", {0})},
-        MalformedCase{"width_0", WithPixels("P5 0 1 255\n", {0})},
-        MalformedCase{"width_above_limit", WithPixels("P5 1073741825 1 255\n", {0})},
-        MalformedCase{"one_byte_short", WithPixels("P6 2 1 255\n", Repeat(1, 5))},
-        MalformedCase{"ten_bit_sample_1024", WithPixels("P5 1 1 1023\n", {0x04, 0x00})},
-        MalformedCase{"four_bit_sample_16", WithPixels("P5 2 1 15\n", {15, 16})},
+        MalformedCase{"no_blank_after_magic", HeaderThen("P51 1 255\n", {0})},
+        MalformedCase{"maxval_1000", HeaderThen("P5 1 1 1000\n", {0, 0})},
+        MalformedCase{"maxval_0", HeaderThen("P5 1 1 0\n", {0})},
+        MalformedCase{"maxval_65536", HeaderThen("P5 1 1 65536\n", {0, 0})},
+        MalformedCase{"width_beyond_64_bits", HeaderThen("P5 99999999999999999999 1 255\n", {0})},
+        MalformedCase{"width_0", HeaderThen("P5 0 1 255\n", {0})},
+        MalformedCase{"width_above_limit", HeaderThen("P5 1073741825 1 255\n", {0})},
+        MalformedCase{"one_byte_short", HeaderThen("P6 2 1 255\n", Repeat(1, 5))},
+        MalformedCase{"ten_bit_sample_1024", HeaderThen("P5 1 1 1023\n", {0x04, 0x00})},
+        MalformedCase{"four_bit_sample_16", HeaderThen("P5 2 1 15\n", {15, 16})},
         MalformedCase{"pam_depth_3_with_alpha",
-                      WithPixels("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+                      HeaderThen("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
                                  {1, 2, 3, 4})},
         MalformedCase{"pam_unknown_tuple_type",
-                      WithPixels("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nTUPLTYPE CMYK\nENDHDR\n",
+                      HeaderThen("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nTUPLTYPE CMYK\nENDHDR\n",
                                  {1, 2, 3})},
-        MalformedCase{"pam_unknown_keyword", WithPixels("P7\nWIDTH 1\nHEIGHT 1\nCOLORS 3\nENDHDR\n",
+        MalformedCase{"pam_unknown_keyword", HeaderThen("P7\nWIDTH 1\nHEIGHT 1\nCOLORS 3\nENDHDR\n",
                                                         {1, 2, 3})},
         MalformedCase{"pam_without_endhdr", ToBytes("P7\nWIDTH 1\nHEIGHT 1\n")},
         MalformedCase{"pam_endhdr_at_end", ToBytes("P7\nWIDTH 1\nHEIGHT 1\nENDHDR")},
-        MalformedCase{"pfm_scale_0", WithPixels("PF\n1 1\n0.0\n", Repeat(0, 12))},
-        MalformedCase{"pfm_tab_between_sizes", WithPixels("Pf\n1\t1\n1.0\n", Repeat(0, 4))},
-        MalformedCase{"pfm_lone_sign", WithPixels("Pf\n1 1\n-\n", Repeat(0, 4))},
-        MalformedCase{"pfm_short_data", WithPixels("PF\n1 1\n1.0\n", Repeat(0, 11))}),
+        MalformedCase{"pfm_scale_0", HeaderThen("PF\n1 1\n0.0\n", Repeat(0, 12))},
+        MalformedCase{"pfm_tab_between_sizes", HeaderThen("Pf\n1\t1\n1.0\n", Repeat(0, 4))},
+        MalformedCase{"pfm_lone_sign", HeaderThen("Pf\n1 1\n-\n", Repeat(0, 4))},
+        MalformedCase{"pfm_short_data", HeaderThen("PF\n1 1\n1.0\n", Repeat(0, 11))}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 TEST(PnmReaderTest, SizeProductThatWouldWrapFails) {
@@ -198,7 +193,7 @@ TEST(PnmReaderTest, SizeProductThatWouldWrapFails) {
   limits.max_pixels = ~uint64_t{0};
   PackedPixelFile ppf;
   EXPECT_FALSE(
-      Decode(WithPixels("P6 4294967295 4294967295 65535\n", Repeat(0, 64)), &ppf, &limits));
+      Decode(HeaderThen("P6 4294967295 4294967295 65535\n", Repeat(0, 64)), &ppf, &limits));
 }
 
 TEST(PnmRangeCheckTest, FindsTheOffendingSampleAnywhere) {
@@ -267,7 +262,7 @@ class ChunkedPnmTest : public testing::Test {
 TEST_F(ChunkedPnmTest, CallbacksPointIntoTheMapping) {
   Bytes pixels(4 * 3 * 3);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i);
-  const std::string path = Write("small.ppm", WithPixels("P6\n4 3\n255\n", pixels));
+  const std::string path = Write("small.ppm", HeaderThen("P6\n4 3\n255\n", pixels));
   StatusOr<ChunkedPNMDecoder> decoder = ChunkedPNMDecoder::Init(path.c_str());
   ASSERT_TRUE(decoder.ok());
   ChunkedPNMDecoder& dec = decoder.value_();
@@ -303,15 +298,15 @@ TEST_F(ChunkedPnmTest, RefusesWhatOnlyTheWholeFileReaderHandles) {
     const char* name;
     Bytes file;
   } cases[] = {
-      {"float.pfm", WithPixels("PF\n1 1\n1.0\n", Repeat(0, 12))},
-      {"alpha.pam", WithPixels("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+      {"float.pfm", HeaderThen("PF\n1 1\n1.0\n", Repeat(0, 12))},
+      {"alpha.pam", HeaderThen("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
                                Repeat(0, 4))},
-      {"extra.pam", WithPixels("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nTUPLTYPE GRAYSCALE\n"
+      {"extra.pam", HeaderThen("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nTUPLTYPE GRAYSCALE\n"
                                "TUPLTYPE Depth\nENDHDR\n",
                                Repeat(0, 2))},
-      {"short.ppm", WithPixels("P6 2 2 255\n", Repeat(0, 11))},
-      {"range.pgm", WithPixels("P5 2 1 1023\n", {0x00, 0x01, 0x04, 0x00})},
-      {"plain.pgm", WithPixels("P2 1 1 255\n", {'1', '\n'})},
+      {"short.ppm", HeaderThen("P6 2 2 255\n", Repeat(0, 11))},
+      {"range.pgm", HeaderThen("P5 2 1 1023\n", {0x00, 0x01, 0x04, 0x00})},
+      {"plain.pgm", HeaderThen("P2 1 1 255\n", {'1', '\n'})},
       {"one_byte.pgm", ToBytes("P")},
       {"empty.pgm", {}},
   };
@@ -329,7 +324,7 @@ TEST_F(ChunkedPnmTest, RefusesWhatOnlyTheWholeFileReaderHandles) {
 }
 
 TEST_F(ChunkedPnmTest, SizeLimitsApply) {
-  const std::string path = Write("wide.pgm", WithPixels("P5 4 1 255\n", Repeat(0, 4)));
+  const std::string path = Write("wide.pgm", HeaderThen("P5 4 1 255\n", Repeat(0, 4)));
   SizeConstraints limits;
   limits.max_xsize = 3;
   EXPECT_FALSE(ChunkedPNMDecoder::Init(path.c_str(), &limits).ok());
@@ -384,7 +379,7 @@ TEST_F(ChunkedPnmTest, TenBitStreamOfSeveralChunksStaysLossless) {
       pixels[2 * (y * kWidth + x) + 1] = value & 0xFF;
     }
   }
-  const std::string path = Write("big.pgm", WithPixels("P5\n2100 2060\n1023\n", pixels));
+  const std::string path = Write("big.pgm", HeaderThen("P5\n2100 2060\n1023\n", pixels));
   StatusOr<ChunkedPNMDecoder> decoder = ChunkedPNMDecoder::Init(path.c_str());
   ASSERT_TRUE(decoder.ok());
   PackedPixelFile ppf;
@@ -416,7 +411,7 @@ TEST(PnmRoundTripTest, WholeFileTwelveBitColourStaysLossless) {
     test::AppendBE16(&pixels, value);
   }
   PackedPixelFile ppf;
-  ASSERT_TRUE(Decode(WithPixels("P6 5 3 4095\n", pixels), &ppf));
+  ASSERT_TRUE(Decode(HeaderThen("P6 5 3 4095\n", pixels), &ppf));
   const std::optional<Bytes> jxl = test::EncodeLossless(ppf);
   ASSERT_TRUE(jxl.has_value());
   const std::optional<test::DecodedAnimation> decoded = test::DecodeCoalesced(*jxl);

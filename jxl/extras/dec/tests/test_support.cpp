@@ -86,6 +86,12 @@ void Append(Bytes* out, const std::string& text) {
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+Bytes HeaderThen(const std::string& header, const Bytes& body) {
+  Bytes file = ToBytes(header);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
 }  // namespace test
 }  // namespace extras
 }  // namespace jxl

@@ -39,6 +39,8 @@ void AppendBE32(Bytes* out, uint32_t value);
 void AppendLE16(Bytes* out, uint32_t value);
 void Append(Bytes* out, const std::string& text);
 Bytes ToBytes(const std::string& text);
+// A file made of a text header followed by binary samples.
+Bytes HeaderThen(const std::string& header, const Bytes& body);
 
 inline Span<const uint8_t> AsSpan(const Bytes& bytes) {
   return Span<const uint8_t>(bytes.data(), bytes.size());
