@@ -1,0 +1,40 @@
+// Reading and writing the images of ovogain's commands: AVIF through the library's decoder and
+// encoder, JPEG, PNG and Y4M through the shared readers and writers, each with the messages and
+// result codes the commands pass on (AVIF_RESULT_INVALID_ARGUMENT makes the dispatcher print the
+// command's help).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <avif/avif.h>
+
+namespace avif {
+
+// Reads an AVIF, JPEG, PNG or Y4M file into `image` (created empty by the caller). A CICP triple
+// that the caller put on `image` and that is not 2/2/2 wins over what the file says.
+// `pixelFormat` and `depth` 0 let the reader choose; `jobs` is the AVIF decoder's thread limit.
+avifResult ReadImage(avifImage* image, const std::string& path, avifPixelFormat pixelFormat,
+                     uint32_t depth, bool ignoreProfile, bool ignoreGainMap, int jobs);
+
+// Decodes the first image of an AVIF file into the decoder's own image; the caller creates and
+// configures the decoder (threads, content to decode).
+avifResult ReadAvif(avifDecoder* decoder, const std::string& path, bool ignoreProfile);
+
+// Writes `image` as AVIF, JPEG, PNG or Y4M, chosen by the content of an existing file at `path`
+// or else by its extension. Quality and speed are clamped to 0..100 and 0..10.
+avifResult WriteImage(const avifImage* image, int gridCols, int gridRows, const std::string& path,
+                      int quality, int speed, int jobs);
+
+// Encodes `image` with the caller's encoder and writes the AVIF file.
+avifResult WriteAvif(const avifImage* image, avifEncoder* encoder, const std::string& path);
+// The same as a grid of `gridCols` x `gridRows` cells (one cell: WriteAvif).
+avifResult WriteAvifGrid(const avifImage* image, int gridCols, int gridRows, avifEncoder* encoder,
+                         const std::string& path);
+
+// "Lossless", "High", "Medium", "Low" or "Worst".
+std::string QualityLevelString(int quality);
+// The one "Encoding AVIF with settings: ..." line.
+void PrintEncodingSettings(const avifEncoder* encoder, bool hasGainMap);
+
+}  // namespace avif
