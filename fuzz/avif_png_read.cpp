@@ -1,0 +1,25 @@
+// The AVIF side's PNG reader with its metadata paths (iCCP, cICP, sRGB, gAMA/cHRM, eXIf, XMP and
+// the raw-profile text chunks), on bytes as a file; the trailing byte chooses the read options.
+#include <cstddef>
+#include <cstdint>
+
+#include <avif/avif.h>
+
+#include "avif/io/png_io.h"
+#include "fuzz/avif_image_options.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const lumra::fuzz::OptionsAndInput in = lumra::fuzz::SplitTrailingOptions(data, size);
+  lumra::fuzz::MemoryFile file(in.data, in.size);
+  avifImage* image = avifImageCreateEmpty();
+  if (image == nullptr) return 0;
+  const lumra::fuzz::AvifReadOptions options = lumra::fuzz::ApplyAvifReadOptions(in.options, image);
+  uint32_t pngDepth = 0;
+  (void)avifPNGRead(file.path(), image, options.format, options.depth,
+                    AVIF_CHROMA_DOWNSAMPLING_AUTOMATIC, options.ignoreMetadata,
+                    options.ignoreMetadata, options.ignoreMetadata, lumra::fuzz::kMaxPixels,
+                    &pngDepth);
+  avifImageDestroy(image);
+  return 0;
+}
