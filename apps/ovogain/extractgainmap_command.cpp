@@ -22,9 +22,14 @@ avifResult ExtractGainMapCommand::Run() {
   decoder->maxThreads = arg_jobs_.jobs;
   // The gain map alone: the colour and alpha planes are not decoded at all.
   decoder->imageContentToDecode = AVIF_IMAGE_CONTENT_GAIN_MAP;
-  const avifResult result =
-      ReadAvif(decoder.get(), arg_input_filename_.value(), /*ignoreProfile=*/true);
+  // A file without a gain map has nothing to decode here, which the decoder would only call
+  // "no content": the parsed record already tells.
+  avifResult result = ParseAvif(decoder.get(), arg_input_filename_.value());
   if (result != AVIF_RESULT_OK) return result;
+  if (decoder->image->gainMap != nullptr) {
+    result = DecodeAvif(decoder.get(), /*ignoreProfile=*/true);
+    if (result != AVIF_RESULT_OK) return result;
+  }
   const avifImage* image = decoder->image;
   if (image->gainMap == nullptr || image->gainMap->image == nullptr) {
     std::cerr << "Input image " << arg_input_filename_ << " does not contain a gain map\n";

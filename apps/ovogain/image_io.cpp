@@ -70,6 +70,12 @@ struct CellsOwner {
 }  // namespace
 
 avifResult ReadAvif(avifDecoder* decoder, const std::string& path, bool ignoreProfile) {
+  const avifResult result = ParseAvif(decoder, path);
+  if (result != AVIF_RESULT_OK) return result;
+  return DecodeAvif(decoder, ignoreProfile);
+}
+
+avifResult ParseAvif(avifDecoder* decoder, const std::string& path) {
   avifResult result = avifDecoderSetIOFile(decoder, path.c_str());
   if (result != AVIF_RESULT_OK) {
     std::cerr << "Cannot open file for read: " << path << "\n";
@@ -81,7 +87,11 @@ avifResult ReadAvif(avifDecoder* decoder, const std::string& path, bool ignorePr
               << decoder->diag.error << ")\n";
     return result;
   }
-  result = avifDecoderNextImage(decoder);
+  return AVIF_RESULT_OK;
+}
+
+avifResult DecodeAvif(avifDecoder* decoder, bool ignoreProfile) {
+  const avifResult result = avifDecoderNextImage(decoder);
   if (result != AVIF_RESULT_OK) {
     std::cerr << "Failed to decode image: " << avifResultToString(result) << " ("
               << decoder->diag.error << ")\n";

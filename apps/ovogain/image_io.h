@@ -18,8 +18,12 @@ avifResult ReadImage(avifImage* image, const std::string& path, avifPixelFormat 
                      uint32_t depth, bool ignoreProfile, bool ignoreGainMap, int jobs);
 
 // Decodes the first image of an AVIF file into the decoder's own image; the caller creates and
-// configures the decoder (threads, content to decode).
+// configures the decoder (threads, content to decode). The same as ParseAvif then DecodeAvif.
 avifResult ReadAvif(avifDecoder* decoder, const std::string& path, bool ignoreProfile);
+// The two steps of ReadAvif: opening and parsing (after which the gain-map record, if any, is
+// known), and decoding the first image.
+avifResult ParseAvif(avifDecoder* decoder, const std::string& path);
+avifResult DecodeAvif(avifDecoder* decoder, bool ignoreProfile);
 
 // Writes `image` as AVIF, JPEG, PNG or Y4M, chosen by the content of an existing file at `path`
 // or else by its extension. Quality and speed are clamped to 0..100 and 0..10.
