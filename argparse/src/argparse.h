@@ -29,7 +29,8 @@
 // `std::vector<std::string> default_choices()` (empty: any value); see value.h.
 // Destinations must outlive the parser's use of them. Option words: a long option and its
 // value are separate words (no --opt=value); a short option takes its value attached or as the
-// next word; a following word is a value only if it is not an option word and converts.
+// next word; a following word is a value only if it is not an option word, converts and is
+// one of the choices.
 #pragma once
 
 #include <iostream>
