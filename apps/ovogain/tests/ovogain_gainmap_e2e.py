@@ -78,6 +78,7 @@ class OvogainTestCase(lumra_test.ProgramTestCase):
 class Combine(OvogainTestCase):
     def test_writes_a_gain_map_that_libheif_sees(self):
         self.assertIn("Creating a gain map of size 96 x 64\n", Shared.combine_stdout)
+        self.assertNotIn("Preparing to encode", Shared.combine_stdout)  # one cell is no grid
         self.assertRegex(Shared.combine_stdout,
                          r"Encoding AVIF with settings: codec '\w+' speed \['10'\], color quality "
                          r"\['90' \(High\)\], alpha quality \['100' \(Lossless\)\], gain map "
@@ -140,7 +141,8 @@ class Combine(OvogainTestCase):
     def test_other_input_formats_and_light_levels(self):
         fx.write_sdr_y4m(self.path("sdr.y4m"), W, H)
         lumra_test.magick(Shared.path("sdr.png"), "-quality", "95", self.path("sdr.jpg"))
-        for base in ("sdr.y4m", "sdr.jpg"):
+        # An AVIF base is read without its own gain map.
+        for base in ("sdr.y4m", "sdr.jpg", Shared.path("combined.avif")):
             result = self.ovogain("combine", base, Shared.path("hdr.png"), "c.avif",
                                   "--clli-alternate", "1000,400", "--clli-base", "100,50", *FAST)
             self.assertSucceeds(result, base)
