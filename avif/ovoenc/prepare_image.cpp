@@ -107,6 +107,13 @@ bool RunLosslessDiagnostics(const avifSettings& s, const avifInputFileSettings& 
             "output depth (%d). Output might not be lossless.\n",
             static_cast<int>(info.sourceDepth), static_cast<int>(image.depth));
     lossless = false;
+  } else if (info.sourceDepth > image.depth) {
+    // Whatever the matrix: samples stored with fewer bits than they came with are rounded.
+    fprintf(stderr,
+            "WARNING: [--lossless] Input depth (%d) is greater than output depth (%d). Output "
+            "might not be lossless.\n",
+            static_cast<int>(info.sourceDepth), static_cast<int>(image.depth));
+    lossless = false;
   }
   if (info.sourceIsRGB) {
     if (image.yuvFormat != AVIF_PIXEL_FORMAT_YUV444 && image.yuvFormat != AVIF_PIXEL_FORMAT_YUV400) {

@@ -79,6 +79,31 @@ class StillImages(EncodeTestCase):
                       "identity", result.stderr.decode())
         self.assertIn("AVIF to be written: (Lossy)\n", result.stdout.decode())
 
+    def test_lossless_warns_when_the_output_has_fewer_bits_than_the_input(self):
+        deep = fx.photo_like(16, 16).astype(np.uint16) * 257
+        self.png("gray16.png", deep[..., :1], bit_depth=16)
+        self.png("rgb16.png", deep, bit_depth=16)
+        self.png("gray8.png", fx.photo_like(16, 16, channels=1))
+        depth_warning = ("WARNING: [--lossless] Input depth (16) is greater than output depth "
+                         "(12). Output might not be lossless.\n")
+        identity_warning = ("WARNING: [--lossless] Identity matrix is used but input depth (16) "
+                            "does not match output depth (12). Output might not be lossless.\n")
+        # Grey goes to 4:0:0 with another matrix than identity; RGB keeps the identity matrix and
+        # its own warning, never both.
+        cases = [("gray16.png", [depth_warning], "Lossy"),
+                 ("rgb16.png", [identity_warning], "Lossy"),
+                 ("gray8.png", [], "Lossless")]
+        for name, warnings, verdict in cases:
+            with self.subTest(name):
+                result = self.ovoenc("-l", name, "out.avif")
+                self.assertSucceeds(result)
+                stderr = result.stderr.decode()
+                self.assertEqual([line + "\n" for line in stderr.splitlines()
+                                  if line.startswith("WARNING")], warnings, stderr)
+                self.assertIn("AVIF to be written: (%s)\n" % verdict, result.stdout.decode())
+                self.assertIn("bit depth: %d" % (12 if verdict == "Lossy" else 8),
+                              self.info("out.avif"))
+
     def test_formats_depths_and_colour_options(self):
         gray = fx.photo_like(32, 32, channels=1)
         deep = (fx.photo_like(32, 32).astype(np.uint16) * 257)
