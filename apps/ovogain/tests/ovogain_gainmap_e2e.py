@@ -10,6 +10,7 @@ import signal
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 import lumra_test
 import ovogain_fixtures as fx
@@ -161,6 +162,35 @@ class Combine(OvogainTestCase):
         self.assertSucceeds(result)
         self.assertEqual(fx.heif_nclx(self.path("d.avif")), (1, 13, 6))
 
+    def test_ignore_profile_drops_the_icc_of_png_input(self):
+        pixels = fx.sdr_pixels(W, H)
+        icc = lumra_test.icc_profile()
+        fx.write_png(self.path("icc.png"), pixels, [(b"iCCP", b"test\0\0" + zlib.compress(icc))])
+        # The library computes no gain map over an ICC profile...
+        result = self.ovogain("combine", "icc.png", Shared.path("hdr.png"), "c.avif", *FAST)
+        self.assertFailsCleanly(result)
+        self.assertEqual(result.stdout.decode(),
+                         "Creating a gain map of size 96 x 64\nFailed to compute gain map: Not "
+                         "implemented (Computing gain maps for images with ICC profiles is not "
+                         "supported)\n")
+        self.assertFalse(os.path.exists(self.path("c.avif")))
+        # ...so the profile is dropped on request.
+        result = self.ovogain("combine", "icc.png", Shared.path("hdr.png"), "c.avif",
+                              "--ignore-profile", *FAST)
+        self.assertSucceeds(result)
+        self.assertIn(" * ICC Profile    : Absent\n", result.stdout.decode())
+        self.assertNotIn("colour_type: prof", fx.heif_boxes(self.path("c.avif")))
+
+    def test_unreadable_input_gives_the_help(self):
+        with open(self.path("cut.png"), "wb") as f:
+            f.write(open(Shared.path("sdr.png"), "rb").read()[:200])
+        result = self.ovogain("combine", Shared.path("sdr.png"), "cut.png", "c.avif", *FAST)
+        self.assertFailsCleanly(result)
+        self.assertEqual(result.stdout.decode(),
+                         "Failed to decode image: cut.png\nFailed to read alternate image: Invalid "
+                         "argument\n" + help_page("combine -h"))
+        self.assertFalse(os.path.exists(self.path("c.avif")))
+
     def test_mismatched_sizes_are_refused_by_the_library(self):
         fx.write_hdr_png(self.path("small.png"), 48, 32)
         result = self.ovogain("combine", Shared.path("sdr.png"), "small.png", "c.avif", *FAST)
@@ -235,6 +265,24 @@ class Tonemap(OvogainTestCase):
                               "--cicp-output", "12/8/1", *FAST)
         self.assertSucceeds(result)
         self.assertEqual(fx.heif_nclx(self.path("out.avif")), (12, 8, 1))
+        # Job counts below 1 mean one thread.
+        result = self.ovogain("tonemap", Shared.path("combined.avif"), "one.avif", "-s", "10",
+                              "-j", "0")
+        self.assertSucceeds(result)
+        self.assertIn(", 1 worker thread(s), please wait...\n", result.stdout.decode())
+
+    def test_an_hdr_rendering_gets_a_computed_light_level(self):
+        result = self.ovogain("tonemap", Shared.path("combined.avif"), "hdr.avif", "--headroom",
+                              "4", *FAST)
+        self.assertSucceeds(result)
+        level = re.search(r"max_content_light_level: (\d+)", fx.heif_boxes(self.path("hdr.avif")))
+        self.assertIsNotNone(level)
+        self.assertGreater(int(level.group(1)), 203)  # brighter than SDR white
+        result = self.ovogain("tonemap", Shared.path("combined.avif"), "set.avif", "--headroom",
+                              "4", "--clli", "900,300", *FAST)
+        self.assertSucceeds(result)
+        self.assertRegex(fx.heif_boxes(self.path("set.avif")),
+                         r"max_content_light_level: 900\n[| ]*max_pic_average_light_level: 300")
 
     def test_output_format_by_name_or_by_existing_content(self):
         cases = [("out.jpg", "JPEG"), ("out.y4m", "Y4M")]
@@ -292,6 +340,14 @@ class SwapBase(OvogainTestCase):
         result = self.ovogain("tonemap", "swapped.avif", "hdr.png", "--headroom", "0")
         self.assertSucceeds(result)
         self.assertGreater(lumra_test.psnr(Shared.path("sdr.png"), self.path("hdr.png")), 33.0)
+
+        # An HDR base (headroom about 2) over an SDR alternate: a headroom between them keeps the
+        # base's colour description.
+        result = self.ovogain("tonemap", "swapped.avif", "mid.avif", "--headroom", "1", *FAST)
+        self.assertSucceeds(result)
+        self.assertEqual(fx.heif_nclx(self.path("mid.avif"))[:2], (9, 16))
+        # The new HDR base had no light level: the computed one is stored.
+        self.assertRegex(fx.heif_boxes(self.path("swapped.avif")), r"max_content_light_level: [1-9]")
 
         result = self.ovogain("swapbase", "swapped.avif", "back.avif", *FAST, *GOOD)
         self.assertSucceeds(result)
