@@ -1,0 +1,75 @@
+"""Lumra-dialogs without a dialog: help, usage, version, bad command lines and a missing display."""
+
+import os
+import unittest
+
+import lumra_test as lt
+
+USAGE_FIRST = b"Usage: Lumra-dialogs <dialog> [options] [rows...]\n\n"
+USAGE_LAST = b"\nExit status: 0 OK/yes, 1 cancel/no/closed, 5 timeout, 255 error.\n"
+
+
+def no_display_env(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(GDK_BACKEND="x11", LANG="C.UTF-8")
+    env.update(extra)
+    return env
+
+
+class CommandLineTest(lt.ProgramTestCase):
+    def dialogs(self, *args, env=None):
+        return lt.run([lt.program("Lumra-dialogs"), *args], env=env or no_display_env(), timeout=60)
+
+    def test_help_usage_and_version(self):
+        for args in (["--help"], ["--usage"], ["--help-all"], ["--help=yes"], ["--info", "--help", "--bogus"]):
+            result = self.dialogs(*args)
+            self.assertSucceeds(result, args)
+            self.assertTrue(result.stdout.startswith(USAGE_FIRST) and result.stdout.endswith(USAGE_LAST), args)
+            self.assertIn(b" Dialogs:\n", result.stdout)
+            self.assertEqual(result.stderr, b"")
+        for args in (["--version"], ["--error", "--version"], ["--version=x"]):
+            result = self.dialogs(*args)
+            self.assertSucceeds(result, args)
+            self.assertEqual(result.stdout, b"Lumra-dialogs\n", args)
+
+    def test_no_dialog_kind_prints_usage_on_stderr(self):
+        for args in ([], ["--title=x", "row"]):
+            result = self.dialogs(*args)
+            self.assertFailsCleanly(result, 255)
+            self.assertEqual(result.stdout, b"")
+            self.assertTrue(result.stderr.startswith(USAGE_FIRST) and result.stderr.endswith(USAGE_LAST))
+
+    def test_bad_command_lines(self):
+        cases = [
+            (["--info", "--error"], "only one dialog type can be given"),
+            (["--info=yes"], "option --info does not take a value"),
+            (["--info", "--modal=1"], "option --modal does not take a value"),
+            (["--info", "--title"], "option --title requires a value"),
+            (["--info", "--width="], "invalid number for --width: "),
+            (["--info", "--width=12px"], "invalid number for --width: 12px"),
+            (["--info", "--timeout=2147483648"], "invalid number for --timeout: 2147483648"),
+            (["--info", "--width=4294967297"], "invalid number for --width: 4294967297"),
+            (["--scale", "--value=abc"], "invalid number for --value: abc"),
+            (["--list", "--print-column=0"], "invalid value for --print-column: 0"),
+            (["--list", "--print-column=All"], "invalid value for --print-column: All"),
+            (["--info", "--bogus=1"], "unknown option --bogus"),
+            (["--info", "--=1"], "unknown option --"),
+            (["--bogus", "--version"], "unknown option --bogus"),
+        ]
+        for args, message in cases:
+            result = self.dialogs(*args)
+            self.assertFailsCleanly(result, 255)
+            self.assertEqual(result.stdout, b"", args)
+            self.assertEqual(result.stderr.decode(), "Lumra-dialogs: %s\n" % message, args)
+
+    def test_no_display_is_an_error_not_a_cancel(self):
+        for env in (no_display_env(), no_display_env(DISPLAY=":4093")):
+            for kind in ("--question", "--progress", "--list"):
+                result = self.dialogs(kind, env=env)
+                self.assertFailsCleanly(result, 255)
+                self.assertEqual(result.stdout, b"")
+                self.assertTrue(result.stderr.endswith(b"Lumra-dialogs: cannot open display\n"), result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
