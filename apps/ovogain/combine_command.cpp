@@ -82,7 +82,8 @@ avifResult CombineCommand::Run() {
   ImagePtr alternate(avifImageCreateEmpty());
   if (base == nullptr || alternate == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
 
-  const avifPixelFormat pixelFormat = static_cast<avifPixelFormat>(arg_image_read_.pixel_format.value());
+  const avifPixelFormat pixelFormat =
+      static_cast<avifPixelFormat>(arg_image_read_.pixel_format.value());
   const uint32_t depth = static_cast<uint32_t>(arg_image_read_.depth.value());
   if (Given(arg_base_cicp_)) SetCicp(base.get(), arg_base_cicp_.value());
   avifResult result = ReadImage(base.get(), arg_base_filename_.value(), pixelFormat, depth,
@@ -112,9 +113,9 @@ avifResult CombineCommand::Run() {
 
   base->gainMap = avifGainMapCreate();
   if (base->gainMap == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
-  base->gainMap->image =
-      avifImageCreate(gainMapWidth, gainMapHeight, static_cast<uint32_t>(arg_gain_map_depth_.value()),
-                      static_cast<avifPixelFormat>(arg_gain_map_pixel_format_.value()));
+  base->gainMap->image = avifImageCreate(
+      gainMapWidth, gainMapHeight, static_cast<uint32_t>(arg_gain_map_depth_.value()),
+      static_cast<avifPixelFormat>(arg_gain_map_pixel_format_.value()));
   if (base->gainMap->image == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
 
   avifDiagnostics diag;

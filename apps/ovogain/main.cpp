@@ -1,4 +1,5 @@
 // ovogain: works on AVIF images with gain maps through subcommands.
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <memory>

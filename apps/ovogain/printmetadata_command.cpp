@@ -69,7 +69,8 @@ avifResult PrintMetadataCommand::Run() {
     std::cerr << "Input image " << arg_input_filename_ << " does not contain a gain map\n";
     return AVIF_RESULT_INVALID_ARGUMENT;
   }
-  PrintLine("Base headroom: ", FormatFraction(gainMap->baseHdrHeadroom.n, gainMap->baseHdrHeadroom.d));
+  PrintLine("Base headroom: ",
+            FormatFraction(gainMap->baseHdrHeadroom.n, gainMap->baseHdrHeadroom.d));
   PrintLine("Alternate headroom: ",
             FormatFraction(gainMap->alternateHdrHeadroom.n, gainMap->alternateHdrHeadroom.d));
   PrintLine("Gain Map Min: ", FormatFractions(gainMap->gainMapMin));

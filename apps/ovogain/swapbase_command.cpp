@@ -39,9 +39,10 @@ avifResult ChangeBase(const avifImage& image, int depth, avifPixelFormat yuvForm
   } else {
     swapped->transferCharacteristics = gainMap.altTransferCharacteristics;
   }
-  swapped->matrixCoefficients = gainMap.altMatrixCoefficients == AVIF_MATRIX_COEFFICIENTS_UNSPECIFIED
-                                    ? image.matrixCoefficients
-                                    : gainMap.altMatrixCoefficients;
+  swapped->matrixCoefficients =
+      gainMap.altMatrixCoefficients == AVIF_MATRIX_COEFFICIENTS_UNSPECIFIED
+          ? image.matrixCoefficients
+          : gainMap.altMatrixCoefficients;
 
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, swapped);

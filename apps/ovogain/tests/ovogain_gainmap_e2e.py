@@ -303,7 +303,8 @@ class Tonemap(OvogainTestCase):
             f.write("keep me\n")
         result = self.ovogain("tonemap", Shared.path("combined.avif"), "notes.png")
         self.assertFailsCleanly(result)
-        self.assertEqual(result.stderr.decode(), "Cannot determine output file extension: notes.png\n")
+        self.assertEqual(result.stderr.decode(),
+                         "Cannot determine output file extension: notes.png\n")
         self.assertEqual(result.stdout.decode(), help_page("tonemap -h"))
         with open(self.path("notes.png")) as f:
             self.assertEqual(f.read(), "keep me\n")
@@ -347,7 +348,8 @@ class SwapBase(OvogainTestCase):
         self.assertSucceeds(result)
         self.assertEqual(fx.heif_nclx(self.path("mid.avif"))[:2], (9, 16))
         # The new HDR base had no light level: the computed one is stored.
-        self.assertRegex(fx.heif_boxes(self.path("swapped.avif")), r"max_content_light_level: [1-9]")
+        self.assertRegex(fx.heif_boxes(self.path("swapped.avif")),
+                         r"max_content_light_level: [1-9]")
 
         result = self.ovogain("swapbase", "swapped.avif", "back.avif", *FAST, *GOOD)
         self.assertSucceeds(result)

@@ -1,6 +1,7 @@
 // ovogain's value converters and list parsing, the metadata texts, and the base swap's rewriting
 // of the gain-map record.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,9 @@ TEST(Texts, QualityLevelsAndFractions) {
   EXPECT_EQ(avif::FormatFraction(int32_t{-1}, 3), "-0.333333 (as fraction: -1/3)");
   EXPECT_EQ(avif::FormatFraction(uint32_t{7}, 0), "0 (as fraction: 7/0)");
   const avifSignedFraction channels[3] = {{1, 2}, {-3, 1}, {5, 4}};
-  const auto padded = [](const std::string& text) { return text + std::string(40 - text.size(), ' '); };
+  const auto padded = [](const std::string& text) {
+    return text + std::string(40 - text.size(), ' ');
+  };
   EXPECT_EQ(avif::FormatFractions(channels), "R " + padded("0.5 (as fraction: 1/2)") + " G " +
                                                  padded("-3 (as fraction: -3/1)") + " B " +
                                                  padded("1.25 (as fraction: 5/4)"));
@@ -142,7 +145,9 @@ avif::ImagePtr ImageWithGainMap(uint32_t alternateHeadroomDenominator) {
   avifGainMap* gainMap = image->gainMap;
   gainMap->image = avifImageCreate(8, 8, 8, AVIF_PIXEL_FORMAT_YUV400);
   EXPECT_EQ(avifImageAllocatePlanes(gainMap->image, AVIF_PLANES_YUV), AVIF_RESULT_OK);
-  for (uint32_t y = 0; y < 8; ++y) memset(gainMap->image->yuvPlanes[0] + y * gainMap->image->yuvRowBytes[0], 200, 8);
+  for (uint32_t y = 0; y < 8; ++y) {
+    memset(gainMap->image->yuvPlanes[0] + y * gainMap->image->yuvRowBytes[0], 200, 8);
+  }
   for (int c = 0; c < 3; ++c) {
     gainMap->gainMapMin[c] = {0, 1};
     gainMap->gainMapMax[c] = {2, 1};
