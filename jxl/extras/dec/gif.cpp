@@ -137,6 +137,58 @@ Status FillFromRaster(const SavedImage& image, const ColorMapObject& map, int tr
   return true;
 }
 
+// giflib's DGifSlurp allocates each image's raster from its descriptor before it reads a byte of
+// the image's data. So a first pass walks the records with giflib itself, the way DGifSlurp does
+// but skipping the raster data, and checks every descriptor before any raster exists: against the
+// limits, and against what the rest of the file can hold (an LZW code takes at least one bit and
+// stands for at most 4096 pixels). What giflib refuses is left to DGifSlurp to report.
+constexpr uint64_t kMaxPixelsPerDataByte = 8 * 4096;
+
+Status CheckImageDescriptors(Span<const uint8_t> bytes, const SizeConstraints* constraints) {
+  MemoryInput input{bytes.data(), bytes.size()};
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadFromMemory, &error));
+  if (gif == nullptr) return true;
+  const SizeConstraints defaults;
+  const SizeConstraints& limits = constraints != nullptr ? *constraints : defaults;
+  uint64_t total_pixels = 0;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return true;
+    GifByteType* block = nullptr;
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif.get()) != GIF_OK) return true;
+      const uint64_t width = static_cast<uint64_t>(std::max(gif->Image.Width, 0));
+      const uint64_t height = static_cast<uint64_t>(std::max(gif->Image.Height, 0));
+      const uint64_t pixels = width * height;
+      if (width > limits.max_xsize || height > limits.max_ysize || pixels > limits.max_pixels) {
+        return JXL_FAILURE("GIF: image size outside the limits");
+      }
+      if (pixels > uint64_t{input.remaining} * kMaxPixelsPerDataByte) {
+        return JXL_FAILURE("GIF: image larger than the rest of the file can hold");
+      }
+      total_pixels += pixels;
+      if (constraints != nullptr && total_pixels > constraints->max_pixels) {
+        return JXL_FAILURE("GIF: too many pixels");
+      }
+      int code_size = 0;
+      if (DGifGetCode(gif.get(), &code_size, &block) != GIF_OK) return true;
+      while (block != nullptr) {
+        if (DGifGetCodeNext(gif.get(), &block) != GIF_OK) return true;
+      }
+    } else if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return true;
+      // DGifSlurp asks for a next block even after an empty first one, and so does this walk.
+      do {
+        if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return true;
+      } while (block != nullptr);
+    } else {
+      return true;  // the trailer
+    }
+  }
+}
+
 Status CheckSizes(const GifFileType& gif, const SizeConstraints* constraints) {
   if (!VerifyDimensions(constraints, gif.SWidth, gif.SHeight)) {
     return JXL_FAILURE("GIF: screen size outside the limits");
@@ -335,6 +387,7 @@ Status DecodeGif(Span<const uint8_t> bytes, const ColorHints& color_hints, Packe
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, ReadFromMemory, &error));
   if (gif == nullptr) return JXL_FAILURE("GIF: not a GIF file");
+  JXL_RETURN_IF_ERROR(CheckImageDescriptors(bytes, constraints));
   // This giflib refuses a well-formed file that ends without any image; such a file is valid and
   // simply has no frames.
   if (DGifSlurp(gif.get()) != GIF_OK &&

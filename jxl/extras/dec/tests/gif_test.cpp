@@ -218,10 +218,20 @@ TEST(GifReaderTest, ScreenWithoutImagesHasNoFramesAndNoCanvas) {
   EXPECT_TRUE(ppf.frames.empty());
 }
 
+// Found by the jxl_dec_gif fuzz target: a 65023 x 33023 image descriptor followed by no image
+// data at all, for which giflib would allocate a 2 GiB raster before reading any.
+const Bytes kImageWithoutData = {0x47, 0x49, 0x46, 0x04, 0xc7, 0x00, 0x40, 0x00, 0x00, 0x00, 0x3b, 0x00,
+                                 0x00, 0x2c, 0x47, 0x49, 0x00, 0xf7, 0xff, 0xfd, 0xff, 0x80, 0x00, 0x00};
+// Found likewise: an 18935 x 65280 descriptor behind an extension whose first sub-block is empty
+// (giflib reads one more sub-block chain after it).
+const Bytes kImageBehindEmptyExtension = {
+    0x47, 0x49, 0x46, 0x04, 0x47, 0x21, 0xf9, 0x04, 0x47, 0x36, 0x46, 0x04, 0x47, 0x21,
+    0x49, 0x00, 0x00, 0x2c, 0x47, 0x49, 0x00, 0x00, 0xf7, 0x49, 0x00, 0xff, 0x00, 0x00};
+
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory does not fit under an address cap
 // Exit status of reading `file` with the address space capped 1 GiB above what the process
-// already uses: 0 when it succeeds with no frames.
-int DecodeWithAddressCap(const Bytes& file) {
+// already uses: 0 when it succeeds with no frames, or fails when `want_success` is false.
+int DecodeWithAddressCap(const Bytes& file, bool want_success = true) {
   long pages = 0;
   FILE* statm = fopen("/proc/self/statm", "r");
   if (statm == nullptr) return 2;
@@ -232,6 +242,7 @@ int DecodeWithAddressCap(const Bytes& file) {
   const rlimit limit{cap, cap};
   if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
   PackedPixelFile ppf;
+  if (!want_success) return Decode(file, &ppf) ? 1 : 0;
   return Decode(file, &ppf) && ppf.frames.empty() ? 0 : 1;
 }
 
@@ -239,6 +250,14 @@ int DecodeWithAddressCap(const Bytes& file) {
 TEST(GifReaderDeathTest, ScreenWithoutImagesNeedsNoScreenSizedMemory) {
   const Bytes file = HugeScreenWithoutImages();
   EXPECT_EXIT(_exit(DecodeWithAddressCap(file)), testing::ExitedWithCode(0), "");
+}
+
+// The descriptor alone must not make the reader allocate the image's raster.
+TEST(GifReaderDeathTest, ImageLargerThanItsDataIsRefusedBeforeItsRasterIsMade) {
+  for (const Bytes& file : {kImageWithoutData, kImageBehindEmptyExtension}) {
+    EXPECT_EXIT(_exit(DecodeWithAddressCap(file, /*want_success=*/false)),
+                testing::ExitedWithCode(0), "");
+  }
 }
 #endif
 
@@ -319,6 +338,8 @@ std::vector<MalformedCase> MalformedCases() {
       {"image_width_0", MakeGif(4, 4, kMap, 0, {SolidGifImage(0, 0, 0, 2, kRed, 1)})},
       {"no_colour_table", MakeGif(2, 2, {}, 0, {SolidGifImage(0, 0, 2, 2, 0, 1)})},
       {"index_equal_to_colour_count", MakeGif(2, 1, kMap, 0, {bad_index})},
+      {"image_larger_than_its_data", kImageWithoutData},
+      {"image_behind_an_empty_extension", kImageBehindEmptyExtension},
       {"index_out_of_range_in_animation",
        MakeGif(3, 1, kMap, 0, {SolidGifImage(0, 0, 3, 1, kRed, 1), bad_index_later})},
   };
