@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "jxl/extras/color_encoding_check.h"
 #include "jxl/zellenc/exif_tiff.h"
 #include "jxl/zellenc/library_support.h"
 
@@ -154,8 +155,14 @@ bool SetImageDescription(JxlEncoder* encoder, JxlEncoderFrameSettings* settings,
     if (JXL_ENC_SUCCESS != JxlEncoderSetICCProfile(encoder, ppf.icc.data(), ppf.icc.size())) {
       return Fail("JxlEncoderSetICCProfile() failed.\n");
     }
-  } else if (JXL_ENC_SUCCESS != JxlEncoderSetColorEncoding(encoder, &ppf.color_encoding)) {
-    return Fail("JxlEncoderSetColorEncoding() failed.\n");
+  } else {
+    // The library aborts the process on some encodings it cannot make a profile of.
+    if (!ColorEncodingIsRepresentable(ppf.color_encoding)) {
+      return Fail("Invalid color encoding: white point, primaries or gamma out of range.\n");
+    }
+    if (JXL_ENC_SUCCESS != JxlEncoderSetColorEncoding(encoder, &ppf.color_encoding)) {
+      return Fail("JxlEncoderSetColorEncoding() failed.\n");
+    }
   }
   return true;
 }

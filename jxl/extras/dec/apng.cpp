@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "common/checked_size.h"
@@ -88,10 +89,15 @@ class ApngReader {
   uint64_t frame_data_bytes_ = 0;     // the least the finished frames' samples take up
   JxlPixelFormat format_ = {};
   std::vector<ApngFrameRecord> records_;
+  // The default image of an animation that no fcTL precedes: players of APNG never show it, so
+  // it becomes a frame only when the animation has no frame of its own.
+  std::optional<ApngFrameRecord> hidden_default_;
   FrameControl control_;
 
   bool image_data_started_ = false;
   bool frame_data_pending_ = false;
+  bool default_image_hidden_ = false;
+  bool default_image_finished_ = false;
   bool have_actl_ = false;
   int fctl_before_data_ = 0;
   bool seen_cicp_ = false, seen_iccp_ = false, seen_srgb_ = false, seen_gama_ = false,
@@ -216,16 +222,22 @@ Status ApngReader::FinishFrame() {
   record.height = control_.height;
   record.dispose_op = control_.dispose_op;
   record.blend_op = control_.blend_op;
-  records_.push_back(std::move(record));
+  if (default_image_hidden_ && !default_image_finished_) {
+    hidden_default_ = std::move(record);
+  } else {
+    records_.push_back(std::move(record));
+  }
+  default_image_finished_ = true;
   frame_data_pending_ = false;
   return true;
 }
 
 Status ApngReader::HandleIdat(const uint8_t* chunk, uint32_t length) {
-  if (!records_.empty()) return JXL_FAILURE("APNG: IDAT after the first frame");
+  if (default_image_finished_) return JXL_FAILURE("APNG: IDAT after the first frame");
   if (!image_data_started_) {
     JXL_RETURN_IF_ERROR(StartImageData());
     image_data_started_ = true;
+    default_image_hidden_ = have_actl_ && fctl_before_data_ == 0;
   }
   JXL_RETURN_IF_ERROR(decoder_.Feed(Span<const uint8_t>(chunk, size_t{length} + 12)));
   frame_data_pending_ = true;
@@ -330,7 +342,7 @@ Status ApngReader::HandleColorChunk(const uint8_t* type, const uint8_t* chunk, u
     seen_chrm_ = true;
     if (superseded) return true;
     if (length != 32) return JXL_FAILURE("PNG: bad cHRM");
-    ApplyChrmChunk(data, encoding);
+    if (!ApplyChrmChunk(data, encoding)) return true;
     color_source_ = seen_gama_ ? ColorSource::kGamaChrm : ColorSource::kChrm;
   }
   return true;
@@ -349,6 +361,9 @@ Status ApngReader::HandleChunk(const uint8_t* chunk, uint32_t length, bool* done
       ppf_->info.have_animation = JXL_TRUE;
       ppf_->info.animation.tps_numerator = 1000;
       ppf_->info.animation.tps_denominator = 1;
+      // The number of plays, 0 for forever, is JPEG XL's loop count. An acTL of another length
+      // has no trustworthy count and keeps looping forever.
+      ppf_->info.animation.num_loops = length == 8 ? LoadBE32(data + 4) : 0;
     }
     return true;
   }
@@ -385,6 +400,10 @@ Status ApngReader::Complete(const ColorHints& color_hints) {
   if (ppf_->color_encoding.transfer_function != JXL_TRANSFER_FUNCTION_PQ) {
     ppf_->info.intensity_target = 0;
   }
+  if (records_.empty() && hidden_default_.has_value()) {
+    records_.push_back(std::move(*hidden_default_));
+  }
+  hidden_default_.reset();
   JXL_RETURN_IF_ERROR(ComposeApngFrames(&records_, ppf_));
   if (ppf_->frames.empty()) return JXL_FAILURE("PNG: no frame");
   ppf_->frames.back().frame_info.is_last = JXL_TRUE;

@@ -1,5 +1,7 @@
 #include "jxl/extras/dec/png_color_chunks.h"
 
+#include "jxl/extras/color_encoding_check.h"
+
 namespace jxl {
 namespace extras {
 namespace {
@@ -122,11 +124,19 @@ void ApplyGamaChunk(const uint8_t data[4], JxlColorEncoding* encoding) {
   encoding->gamma = LoadBE32(data) * 0.00001;
 }
 
-void ApplyChrmChunk(const uint8_t data[32], JxlColorEncoding* encoding) {
+bool ApplyChrmChunk(const uint8_t data[32], JxlColorEncoding* encoding) {
   double xy[8];
   for (int i = 0; i < 8; ++i) xy[i] = LoadBE32(data + 4 * i) * 0.00001;
+  // Judged as the chromaticities of an RGB space whatever the image's colour type, as libpng does.
+  JxlColorEncoding candidate = *encoding;
+  candidate.color_space = JXL_COLOR_SPACE_RGB;
+  candidate.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+  SetCustomWhitePoint(&candidate, xy[0], xy[1]);
+  SetCustomPrimaries(&candidate, xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]);
+  if (!ColorEncodingIsRepresentable(candidate)) return false;
   SetCustomWhitePoint(encoding, xy[0], xy[1]);
   SetCustomPrimaries(encoding, xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]);
+  return true;
 }
 
 }  // namespace extras

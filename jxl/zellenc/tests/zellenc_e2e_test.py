@@ -54,20 +54,27 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def apng(frames, delays_ms):
-    """An RGBA APNG whose every frame covers the whole canvas."""
+def apng(frames, delays_ms, plays=0, hidden_default=None):
+    """An RGBA APNG whose every frame covers the whole canvas, played `plays` times (0: forever).
+    With a hidden default image, that image comes first without an fcTL: only viewers that do not
+    know APNG show it."""
     h, w = frames[0].shape[:2]
     out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    out += chunk(b"acTL", struct.pack(">II", len(frames), 0))
+    out += chunk(b"acTL", struct.pack(">II", len(frames), plays))
+
+    def compressed(image):
+        return zlib.compress(b"".join(b"\x00" + row.tobytes() for row in image))
+
+    if hidden_default is not None:
+        out += chunk(b"IDAT", compressed(hidden_default))
     seq = 0
     for i, (frame, delay) in enumerate(zip(frames, delays_ms)):
         out += chunk(b"fcTL", struct.pack(">IIIIIHHBB", seq, w, h, 0, 0, delay, 1000, 0, 0))
         seq += 1
-        raw = zlib.compress(b"".join(b"\x00" + row.tobytes() for row in frame))
-        if i == 0:
-            out += chunk(b"IDAT", raw)
+        if i == 0 and hidden_default is None:
+            out += chunk(b"IDAT", compressed(frame))
         else:
-            out += chunk(b"fdAT", struct.pack(">I", seq) + raw)
+            out += chunk(b"fdAT", struct.pack(">I", seq) + compressed(frame))
             seq += 1
     return out + chunk(b"IEND", b"")
 
@@ -214,6 +221,134 @@ class InputFormatsTest(ZellencTestCase):
         self.assertFails(self.zellenc(self.write("t.ppm", truncated), self.path("o.jxl")),
                          "Getting pixel data failed.\n")
         self.assertFalse(os.path.exists(self.path("o.jxl")))
+
+
+class AnimationCarryOverTest(ZellencTestCase):
+    """APNG frames and play count through zellenc, zellinfo and zelldec back to APNG, judged by
+    ffprobe and ffmpeg (frames) and exiftool (the play count)."""
+
+    def ffprobe_frames(self, path):
+        result = run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path])
+        self.assertSucceeds(result, "ffprobe")
+        return int(result.stdout.decode().strip())
+
+    def ffmpeg_rgba(self, path):
+        result = run(["ffmpeg", "-v", "error", "-f", "apng", "-i", path, "-fps_mode", "passthrough",
+                      "-f", "rawvideo", "-pix_fmt", "rgba", "-"])
+        self.assertSucceeds(result, "ffmpeg")
+        return result.stdout
+
+    def plays(self, path):
+        result = run(["exiftool", "-s3", "-n", "-AnimationPlays", path])
+        self.assertSucceeds(result, "exiftool")
+        return result.stdout.decode().strip()
+
+    def test_frames_and_play_count_carry_over(self):
+        cases = [  # (hidden default image, plays, frames)
+            (False, 0, 2), (False, 3, 3), (True, 1, 2), (True, 3, 3), (True, 0, 3)]
+        for hidden, plays, count in cases:
+            with self.subTest(hidden=hidden, plays=plays, frames=count):
+                frames = [noise((4, 6, 4)) for _ in range(count)]
+                src = self.write("in.png", apng(frames, [100] * count, plays,
+                                                noise((4, 6, 4)) if hidden else None))
+                # The oracle's own view of the input: the hidden image is no frame.
+                self.assertEqual(self.ffprobe_frames(src), count)
+                out, _ = self.encode(src, "-d", "0")
+
+                result = run([program("zellinfo"), "-v", out])
+                self.assertSucceeds(result, "zellinfo")
+                report = result.stdout.decode()
+                self.assertIn("Num loops: %d\n" % plays, report)
+                self.assertEqual(report.count("Frame: Full image size, duration: 100.0 ms"), count)
+                length = 0.1 * count * max(plays, 1)
+                self.assertIn("Animation length: %.3f seconds%s\n"
+                              % (length, " (looping)" if plays == 0 else ""), report)
+
+                back = self.path("back.png")
+                self.assertSucceeds(run([program("zelldec"), out, back]), "zelldec")
+                self.assertEqual(self.ffprobe_frames(back), count)
+                self.assertEqual(self.plays(back), str(plays))
+                self.assertEqual(self.ffmpeg_rgba(back), self.ffmpeg_rgba(src))
+
+    def test_still_png_and_an_animation_without_frames_of_its_own(self):
+        image = noise((3, 5, 4))
+        still = png_bytes(5, 3, [r.tobytes() for r in image], 6)
+        # After the signature and IHDR (33 bytes), an acTL but no fcTL: the default image is all
+        # there is to show, so it stays the one frame.
+        lone = still[:33] + chunk(b"acTL", struct.pack(">II", 1, 0)) + still[33:]
+        for name, data, animated in (("still.png", still, False), ("lone.png", lone, True)):
+            with self.subTest(name):
+                out, _ = self.encode(self.write(name, data), "-d", "0", out=name + ".jxl")
+                decoded, info = self.pixels(out)
+                self.assertEqual(info["animation"], animated)
+                self.assertEqual(len(decoded), 1)
+                np.testing.assert_array_equal(decoded[0], image)
+
+
+class ColourChunksTest(ZellencTestCase):
+    """Colour descriptions the JPEG XL library cannot make a profile of used to abort the
+    process; now each run ends with status 0 or 1."""
+
+    def run_case(self, source, *options):
+        result = self.zellenc(source, self.path("o.jxl"), *options)
+        self.assertIn(result.returncode, (0, 1), result.stderr.decode(errors="replace"))
+        self.assertNotIn(b"AddressSanitizer", result.stderr)
+        return result
+
+    def test_impossible_chromaticities_are_ignored(self):
+        def chrm(*values):
+            return (b"cHRM", struct.pack(">8I", *values))
+        cases = [
+            ("wild_white_point", chrm(100000, 1, 4000000000, 33000, 30000, 4000000000, 15000,
+                                      6000)),
+            ("zeros", chrm(*[0] * 8)),
+            ("white_y_zero", chrm(31270, 0, 64000, 33000, 30000, 60000, 15000, 6000)),
+            ("red_y_zero", chrm(31270, 32900, 64000, 0, 30000, 60000, 15000, 6000)),
+            ("x_plus_y_above_1", chrm(31270, 32900, 70000, 40000, 30000, 60000, 15000, 6000)),
+            ("huge", chrm(*[0xFFFFFFFF] * 8)),
+            ("collinear", chrm(31270, 32900, 10000, 10000, 20000, 20000, 30000, 30000)),
+        ]
+        for color_type, channels in ((2, 3), (0, 1)):
+            rows = [bytes(2 * channels)] * 2
+            for name, c in cases:
+                with self.subTest(name, color_type=color_type):
+                    src = self.write("c.png", png_bytes(2, 2, rows, color_type, chunks=[c]))
+                    self.assertSucceeds(self.run_case(src))
+                    color = self.info(self.path("o.jxl"))["color"]
+                    self.assertEqual(color["white_point"], 1)  # D65: the chunk was ignored
+                    if channels == 3:
+                        self.assertEqual(color["primaries"], 1)
+        real = chrm(31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000)
+        src = self.write("c.png", png_bytes(2, 2, [bytes(6)] * 2, 2, chunks=[real]))
+        self.assertSucceeds(self.run_case(src))
+        self.assertEqual(self.info(self.path("o.jxl"))["color"]["primaries"], 2)  # custom
+
+    def test_gamma_the_library_refuses_fails_cleanly(self):
+        message = "Invalid color encoding: white point, primaries or gamma out of range.\n"
+        for value, status in ((0, 1), (1, 1), (45455, 0), (100000, 0), (250000, 1)):
+            with self.subTest(gamma=value):
+                chunks = [(b"gAMA", struct.pack(">I", value))]
+                src = self.write("g.png", png_bytes(2, 2, [bytes(6)] * 2, 2, chunks=chunks))
+                result = self.run_case(src)
+                self.assertEqual(result.returncode, status)
+                if status:
+                    self.assertFails(result, message, "EncodeImageJXL() failed.\n")
+
+    def test_colour_descriptions_the_library_cannot_represent(self):
+        message = "Invalid color encoding: white point, primaries or gamma out of range.\n"
+        rgb = self.write("a.ppm", ppm(noise((2, 2, 3))))
+        grey = self.write("a.pgm", ppm(noise((2, 2))))
+        for source, description in (
+                (grey, "Gra_1;0.00001_Rel_SRG"), (grey, "Gra_0.3;0.00001_Rel_SRG"),
+                (rgb, "RGB_-0.3;0.3_SRG_Rel_SRG"), (rgb, "RGB_D65_0.1;0.1;0.2;0.2;0.3;0.3_Rel_SRG"),
+                (rgb, "RGB_D65_0.1;0.1;0.2;0.2;0.3;0.300001_Rel_SRG"),
+                (rgb, "RGB_inf;0.3_SRG_Rel_SRG"), (rgb, "RGB_D65_SRG_Rel_g2.5")):
+            with self.subTest(description):
+                self.assertFails(self.run_case(source, "-x", "color_space=" + description),
+                                 message)
+        self.assertSucceeds(self.run_case(
+            rgb, "-x", "color_space=RGB_0.3127;0.329_0.64;0.33;0.3;0.6;0.15;0.06_Rel_SRG"))
 
 
 class JpegTest(ZellencTestCase):

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "jxl/extras/dec/tests/jxl_roundtrip.h"
@@ -176,6 +177,39 @@ TEST(ApngColorTest, ChromaticitiesBecomeCustomPrimaries) {
   EXPECT_EQ(ppf.color_encoding.primaries, JXL_PRIMARIES_CUSTOM);
   EXPECT_NEAR(ppf.color_encoding.primaries_green_xy[1], 0.6, 1e-12);
   EXPECT_NEAR(ppf.color_encoding.primaries_blue_xy[0], 0.15, 1e-12);
+}
+
+Bytes Chrm(std::initializer_list<uint32_t> values) {
+  Bytes chrm;
+  for (uint32_t v : values) AppendBE32(&chrm, v);
+  return chrm;
+}
+
+// Chromaticities that cannot make a colour space are ignored, as libpng ignores them: the image
+// keeps the sRGB defaults, and a gAMA beside them still applies.
+TEST(ApngColorTest, ImpossibleChromaticitiesAreIgnored) {
+  const std::pair<const char*, Bytes> cases[] = {
+      {"white_point_beyond_the_diagram",
+       Chrm({100000, 1, 64000, 33000, 30000, 60000, 15000, 6000})},
+      {"zeros", Bytes(32, 0)},
+      {"white_y_zero", Chrm({31270, 0, 64000, 33000, 30000, 60000, 15000, 6000})},
+      {"red_x_plus_y_above_1", Chrm({31270, 32900, 70000, 40000, 30000, 60000, 15000, 6000})},
+      {"huge", Bytes(32, 0xFF)},
+      {"collinear_primaries", Chrm({31270, 32900, 10000, 10000, 20000, 20000, 30000, 30000})},
+  };
+  for (uint8_t color_type : {kRgb, kGrey}) {
+    for (const auto& [name, chrm] : cases) {
+      SCOPED_TRACE(name);
+      PackedPixelFile ppf;
+      ASSERT_TRUE(Decode(WithChunks({{"cHRM", chrm}, {"gAMA", Be32(45455)}}, color_type), &ppf));
+      EXPECT_EQ(ppf.color_encoding.white_point, JXL_WHITE_POINT_D65);
+      EXPECT_EQ(ppf.color_encoding.primaries, JXL_PRIMARIES_SRGB);
+      EXPECT_EQ(ppf.color_encoding.transfer_function, JXL_TRANSFER_FUNCTION_GAMMA);
+    }
+  }
+  // A second cHRM still fails, also after an ignored one.
+  PackedPixelFile ppf;
+  EXPECT_FALSE(Decode(WithChunks({{"cHRM", Bytes(32, 0)}, {"cHRM", Bytes(32, 0)}}), &ppf));
 }
 
 TEST(ApngColorTest, CicpPqKeepsTheLightLevel) {
@@ -472,6 +506,87 @@ TEST(ApngAnimationTest, FrameInsideAClearedOneIsEmbedded) {
   Bytes expected(3 * 3 * 4, 0);
   memcpy(&expected[(1 * 3 + 1) * 4], kBlue.data(), 4);
   EXPECT_EQ(PixelBytes(last.color), expected);
+}
+
+// A default image that no fcTL precedes is not part of the animation: players never show it.
+TEST(ApngAnimationTest, HiddenDefaultImageIsDecodedButNoFrame) {
+  PackedPixelFile ppf;
+  ASSERT_TRUE(Decode(PngBuilder(4, 4, 8, kRgba)
+                         .Actl(2, /*num_plays=*/3)
+                         .Idat(Fill(4, 4, kRed), 16)
+                         .Fctl(4, 4, 0, 0, 1, 4, 0, 0)
+                         .Fdat(Fill(4, 4, kBlue), 16)
+                         .Fctl(2, 2, 1, 1, 1, 2, 0, 1)
+                         .Fdat(Fill(2, 2, kGreen), 8)
+                         .Iend()
+                         .bytes(),
+                     &ppf));
+  EXPECT_TRUE(ppf.info.have_animation);
+  EXPECT_EQ(ppf.info.animation.num_loops, 3u);
+  ASSERT_EQ(ppf.frames.size(), 2u);
+  EXPECT_EQ(PixelBytes(ppf.frames[0].color), Fill(4, 4, kBlue));
+  EXPECT_EQ(ppf.frames[0].frame_info.duration, 250u);
+  EXPECT_FALSE(ppf.frames[0].frame_info.layer_info.have_crop);
+  ExpectLayer(ppf.frames[1], 1, 1, 2, 2);
+  EXPECT_EQ(ppf.frames[1].frame_info.duration, 500u);
+  EXPECT_TRUE(ppf.frames[1].frame_info.is_last);
+
+  // Its data must still be valid: here the rows' filter type does not exist.
+  Bytes bad_rows;
+  for (int y = 0; y < 4; ++y) {
+    bad_rows.push_back(9);
+    const Bytes row = Fill(4, 1, kRed);
+    bad_rows.insert(bad_rows.end(), row.begin(), row.end());
+  }
+  uLongf size = compressBound(bad_rows.size());
+  Bytes bad_idat(size);
+  ASSERT_EQ(compress(bad_idat.data(), &size, bad_rows.data(), bad_rows.size()), Z_OK);
+  bad_idat.resize(size);
+  Bytes broken = PngBuilder(4, 4, 8, kRgba)
+                     .Actl(1)
+                     .Chunk("IDAT", bad_idat)
+                     .Fctl(4, 4, 0, 0, 1, 4, 0, 0)
+                     .Fdat(Fill(4, 4, kBlue), 16)
+                     .Iend()
+                     .bytes();
+  PackedPixelFile failed;
+  EXPECT_FALSE(Decode(broken, &failed));
+}
+
+TEST(ApngAnimationTest, DefaultImageWithoutAnyAnimationFrameStaysTheImage) {
+  // Nothing else to show, so the animation is the default image alone.
+  PackedPixelFile ppf;
+  ASSERT_TRUE(
+      Decode(PngBuilder(4, 4, 8, kRgba).Actl(1).Idat(Fill(4, 4, kRed), 16).Iend().bytes(), &ppf));
+  ASSERT_EQ(ppf.frames.size(), 1u);
+  EXPECT_EQ(PixelBytes(ppf.frames[0].color), Fill(4, 4, kRed));
+}
+
+TEST(ApngAnimationTest, PlayCountBecomesTheLoopCount) {
+  for (uint32_t plays : {0u, 1u, 3u, 0x7FFFFFFFu}) {
+    PackedPixelFile ppf;
+    ASSERT_TRUE(Decode(PngBuilder(4, 4, 8, kRgba)
+                           .Actl(1, plays)
+                           .Fctl(4, 4, 0, 0, 1, 10, 0, 0)
+                           .Idat(Fill(4, 4, kRed), 16)
+                           .Iend()
+                           .bytes(),
+                       &ppf));
+    EXPECT_EQ(ppf.info.animation.num_loops, plays);
+    EXPECT_EQ(ppf.frames.size(), 1u);
+  }
+  // An acTL too short to hold a play count keeps looping forever rather than read past it.
+  Bytes short_actl = Be32(1);
+  PackedPixelFile ppf;
+  ASSERT_TRUE(Decode(PngBuilder(4, 4, 8, kRgba)
+                         .Chunk("acTL", short_actl)
+                         .Fctl(4, 4, 0, 0, 1, 10, 0, 0)
+                         .Idat(Fill(4, 4, kRed), 16)
+                         .Iend()
+                         .bytes(),
+                     &ppf));
+  EXPECT_TRUE(ppf.info.have_animation);
+  EXPECT_EQ(ppf.info.animation.num_loops, 0u);
 }
 
 TEST(ApngAnimationTest, MissingIendDropsTheFrameBeingFed) {
