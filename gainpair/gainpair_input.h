@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -136,6 +137,10 @@ class GainpairInput {
   // The input record and the decoded image have the same size (else it says why and returns false).
   bool sameSizeAsDecoded(const uhdr_raw_image& input);
 };
+
+// Opens an input file for binary reading without waiting for a writer when it is a FIFO (one
+// with none reads as empty); null when it cannot be opened.
+FILE* OpenInput(const char* path);
 
 // Reads the planes of a headerless raw file into the buffers already set in `image`.
 bool loadFile(const char* path, uhdr_raw_image* image);

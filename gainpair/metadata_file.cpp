@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -64,10 +64,15 @@ int ScanLine(const std::string& line, char (&key)[kMaxKeyLength + 1], float (&va
 }  // namespace
 
 bool GainpairInput::fillGainMapMetadataDescriptor() {
-  std::ifstream file(metadataPath);
-  if (!file.is_open()) return false;
-  std::string line;
-  while (std::getline(file, line)) {
+  FILE* file = OpenInput(metadataPath);
+  if (file == nullptr) return false;
+  // Lines of any length: getline grows its buffer as needed.
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  ssize_t length;
+  while ((length = ::getline(&buffer, &capacity, file)) >= 0) {
+    std::string line(buffer, static_cast<size_t>(length));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     char key[kMaxKeyLength + 1] = {};
     float values[3] = {0, 0, 0};
     switch (ScanLine(line, key, values)) {
@@ -83,6 +88,8 @@ bool GainpairInput::fillGainMapMetadataDescriptor() {
         break;
     }
   }
+  std::free(buffer);
+  fclose(file);
   return true;
 }
 

@@ -1,5 +1,7 @@
 // Raw pixel files (headerless planes whose layout the options give) and inputs taken whole.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,20 @@ bool IsDirectory(FILE* file) {
 
 }  // namespace
 
+FILE* OpenInput(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  // Reads block again as usual: a FIFO with a writer is read like any stream.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 bool RawPlaneSizes(int format, int64_t width, int64_t height, PlaneSizes* sizes) {
   *sizes = PlaneSizes{};
   if (width <= 0 || height <= 0) return false;
@@ -88,7 +104,7 @@ bool RawPlaneSizes(int format, int64_t width, int64_t height, PlaneSizes* sizes)
 }
 
 bool loadFile(const char* path, uhdr_raw_image* image) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = OpenInput(path);
   if (file == nullptr) {
     std::cerr << "unable to open file : " << path << std::endl;
     return false;
@@ -123,7 +139,7 @@ bool loadFile(const char* path, void*& data, long long length) {
               << std::endl;
     return false;
   }
-  FILE* file = fopen(path, "rb");
+  FILE* file = OpenInput(path);
   if (file == nullptr || IsDirectory(file) || fseek(file, 0, SEEK_END) != 0) {
     if (file != nullptr) fclose(file);
     std::cerr << "unable to open file : " << path << std::endl;
@@ -215,7 +231,7 @@ bool GainpairInput::fillRGBA8888ImageHandle() {
 // folder) fails without a message of its own: the caller names the input.
 bool GainpairInput::fillCompressed(const char* path, void*& data, size_t& dataSize,
                                    size_t& capacity) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = OpenInput(path);
   if (file == nullptr) return false;
   if (IsDirectory(file) || fseek(file, 0, SEEK_END) != 0) {
     fclose(file);

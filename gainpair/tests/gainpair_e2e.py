@@ -289,6 +289,24 @@ class EncodeDecodeTest(GainpairCase):
                 self.assertNotEqual(result.stderr.strip(), b"")
                 self.assertFalse(os.path.exists(self.path("r.jpg")))
 
+    def test_gain_map_options_reach_the_library(self):
+        # The gain-map image, cut out by exiftool and read by ImageMagick: its size follows -s,
+        # its channels -M (only the value 1 asks for one map per channel).
+        cases = [([], "%dx%d 3" % (W, H)), (["-M", 2], "%dx%d 1" % (W, H)), (["-M", 0, "-s", 4], "16x12 1")]
+        for options, expected in cases:
+            with self.subTest(options=options):
+                out = self.encode_hdr("gm.jpg", *options)
+                gain_map = self.write("gm-only.jpg", lt.run(["exiftool", "-b", "-MPImage2", out]).stdout)
+                size = lt.magick("identify", "-format", "%wx%h", gain_map).decode()
+                channels = lt.run(["exiftool", "-s3", "-ColorComponents", gain_map]).stdout.decode().strip()
+                self.assertEqual("%s %s" % (size, channels), expected)
+
+    def test_gain_map_or_metadata_alone_is_ignored(self):
+        # Neither file is even opened when its partner is missing.
+        for options in (["-g", self.path("missing.jpg")], ["-f", self.path("missing.cfg")]):
+            with self.subTest(options=options):
+                self.encode_hdr("alone.jpg", *options)
+
     def test_gpu_request_relays_the_library_answer(self):
         # This libultrahdr has no GPU path; asking for one is answered by the library alone.
         hdr = self.write("hdr.raw", rgba1010102(W, H))
@@ -416,6 +434,14 @@ class BadInputTest(GainpairCase):
         self.assertNotIn(b"Sanitizer", result.stderr)
         self.assertNotIn(b"runtime error", result.stderr)
 
+    def test_a_fifo_without_writer_is_read_as_empty_without_waiting(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        result = lt.run([lt.program("gainpair"), "-m", "0", "-p", fifo, "-w", "4", "-h", "4"], timeout=60)
+        self.fails(result, "failed to read : 64 bytes, read : 0 bytes\n")
+        result = lt.run([lt.program("gainpair"), "-m", "1", "-j", fifo], timeout=60)
+        self.fails(result, " failed to load file %s\n" % fifo)
+
     def test_failed_writes_fail_the_run_and_leave_no_file(self):
         hdr = self.write("hdr.raw", rgba1010102(W, H))
         self.fails(self.gainpair("-m", 0, "-p", hdr, "-w", W, "-h", H, "-z", "/dev/full"),
@@ -429,6 +455,11 @@ class BadInputTest(GainpairCase):
         self.fails(self.gainpair("-m", 1, "-j", uhdr, "-f", "/dev/full", "-z", self.path("d.raw")),
                    "unable to write to file : /dev/full\n")
         self.assertFalse(os.path.exists(self.path("d.raw")))
+        # The probe's report on a full standard output.
+        with open("/dev/full", "wb") as full:
+            result = lt.subprocess.run([lt.program("gainpair"), "-m", "1", "-j", uhdr, "-P"],
+                                       stdout=full, stderr=lt.subprocess.PIPE, timeout=60)
+        self.fails(result, "unable to write to standard output\n")
 
 
 if __name__ == "__main__":
