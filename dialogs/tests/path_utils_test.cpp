@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include <giomm/init.h>
 #include <glibmm/fileutils.h>
 
 #include "dialogs/path_utils.h"
@@ -93,6 +94,7 @@ TEST_F(DialogsPathFiles, WriteFollowsLinksAndKeepsThem) {
 }
 
 TEST_F(DialogsPathFiles, IsSubdir) {
+  Gio::init();  // as the program does at start-up: Gio::File needs its wrappers
   EXPECT_TRUE(isSubdir("/a/b", "/a/b/c"));
   EXPECT_TRUE(isSubdir("/a/b", "/a/b/c/d.txt"));
   EXPECT_FALSE(isSubdir("/a/b", "/a/b"));
