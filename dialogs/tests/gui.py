@@ -4,11 +4,8 @@ their title with xdotool, keys sent through XTEST, screenshots taken with ImageM
 import os
 import re
 import select
-import shutil
 import subprocess
-import tempfile
 import time
-import unittest
 import uuid
 
 import lumra_test as lt
