@@ -84,6 +84,41 @@ class ThemeTest(gui.GuiTestCase):
         _, _, pixels = self.shot()
         self.assertEqual(gui.most_common_colour(pixels), (0, 100, 100))
 
+    def icon_theme(self, folder, with_index):
+        """A user icon theme whose folder icons are plain magenta squares."""
+        directories = []
+        for size in (16, 24, 32, 48):
+            sub = "%dx%d/places" % (size, size)
+            directories.append(sub)
+            os.makedirs(os.path.join(folder, "Lumra-folders", sub))
+            for name in ("folder", "inode-directory"):
+                lt.magick("-size", "%dx%d" % (size, size), "xc:#ff00ff",
+                          os.path.join(folder, "Lumra-folders", sub, name + ".png"))
+        if with_index:
+            text = "[Icon Theme]\nName=Lumra-folders\nInherits=Adwaita,hicolor\nDirectories=%s\n" % ",".join(directories)
+            for size, sub in zip((16, 24, 32, 48), directories):
+                text += "\n[%s]\nSize=%d\nContext=Places\nType=Fixed\n" % (sub, size)
+            with open(os.path.join(folder, "Lumra-folders", "index.theme"), "w") as f:
+                f.write(text)
+
+    def test_user_icon_theme_needs_its_index(self):
+        browse = self.path("browse")
+        os.makedirs(os.path.join(browse, "a folder"))
+        for with_index in (True, False):
+            icons = self.path("user-%d/icons" % with_index)
+            self.icon_theme(icons, with_index)
+            env = self.environment(LUMRA_SETTINGS=os.path.dirname(icons))
+            d = self.start("--file-selection", "--filename=" + browse, program=self.program, env=env)
+            if with_index:
+                path = self.keep_screenshot(d, "icon-theme")
+            else:
+                path = self.path("shot.png")
+                d.settled_screenshot(path)
+            _, _, pixels = gui.rgb_pixels(path)
+            self.assertEqual(bytes((255, 0, 255)) in self.colours(pixels), with_index)
+            d.keys("Escape")
+            self.assertAnswer(d, 1, "")
+
     def test_font_size(self):
         self.write("base/options", "[GUI]\nFontSize=8\n")
         small = self.shot()
