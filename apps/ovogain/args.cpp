@@ -7,6 +7,13 @@
 
 namespace avif {
 
+void ApplyCicp(const CicpValues& cicp, avifColorPrimaries* primaries,
+               avifTransferCharacteristics* transfer, avifMatrixCoefficients* matrix) {
+  *primaries = static_cast<avifColorPrimaries>(cicp.color_primaries);
+  *transfer = static_cast<avifTransferCharacteristics>(cicp.transfer_characteristics);
+  *matrix = static_cast<avifMatrixCoefficients>(cicp.matrix_coefficients);
+}
+
 argparse::ConvertedValue<int> PixelFormatConverter::from_str(const std::string& text) const {
   argparse::ConvertedValue<int> converted;
   if (text == "444") {

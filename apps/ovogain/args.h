@@ -20,6 +20,11 @@ struct CicpValues {
   uint16_t matrix_coefficients = 0;
 };
 
+// Writes `cicp` into the three code points of an image, of a gain map's alternate image or of
+// any other triple.
+void ApplyCicp(const CicpValues& cicp, avifColorPrimaries* primaries,
+               avifTransferCharacteristics* transfer, avifMatrixCoefficients* matrix);
+
 struct GridOptions {
   int32_t columns = 0;
   int32_t rows = 0;

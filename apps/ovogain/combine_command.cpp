@@ -11,10 +11,8 @@ namespace avif {
 namespace {
 
 void SetCicp(avifImage* image, const CicpValues& cicp) {
-  image->colorPrimaries = static_cast<avifColorPrimaries>(cicp.color_primaries);
-  image->transferCharacteristics =
-      static_cast<avifTransferCharacteristics>(cicp.transfer_characteristics);
-  image->matrixCoefficients = static_cast<avifMatrixCoefficients>(cicp.matrix_coefficients);
+  ApplyCicp(cicp, &image->colorPrimaries, &image->transferCharacteristics,
+            &image->matrixCoefficients);
 }
 
 // Caps one headroom at `maximum`; false when the maximum cannot be written as a fraction.
@@ -138,23 +136,8 @@ avifResult CombineCommand::Run() {
   if (Given(arg_base_clli_)) base->clli = arg_base_clli_.value();
   if (Given(arg_alternate_clli_)) base->gainMap->altCLLI = arg_alternate_clli_.value();
 
-  EncoderPtr encoder(avifEncoderCreate());
-  if (encoder == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
-  encoder->quality = arg_image_encode_.quality;
-  encoder->qualityAlpha = arg_image_encode_.quality_alpha;
-  encoder->qualityGainMap = arg_gain_map_quality_;
-  encoder->speed = arg_image_encode_.speed;
-  encoder->maxThreads = arg_jobs_.jobs;
-  encoder->autoTiling = AVIF_TRUE;
-  const GridOptions& grid = arg_image_encode_.grid.value();
-  result = WriteAvifGrid(base.get(), grid.columns, grid.rows, encoder.get(),
-                         arg_output_filename_.value());
-  if (result != AVIF_RESULT_OK) {
-    std::cout << "Failed to encode image: " << avifResultToString(result) << " ("
-              << encoder->diag.error << ")\n";
-    return result;
-  }
-  return AVIF_RESULT_OK;
+  return WriteGainMapAvif(base.get(), arg_image_encode_, arg_gain_map_quality_, arg_jobs_.jobs,
+                          arg_output_filename_.value());
 }
 
 }  // namespace avif

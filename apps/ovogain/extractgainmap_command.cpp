@@ -1,7 +1,5 @@
 #include "apps/ovogain/extractgainmap_command.h"
 
-#include <iostream>
-
 #include <avif/avif_cxx.h>
 
 #include "apps/ovogain/image_io.h"
@@ -31,10 +29,7 @@ avifResult ExtractGainMapCommand::Run() {
     if (result != AVIF_RESULT_OK) return result;
   }
   const avifImage* image = decoder->image;
-  if (image->gainMap == nullptr || image->gainMap->image == nullptr) {
-    std::cerr << "Input image " << arg_input_filename_ << " does not contain a gain map\n";
-    return AVIF_RESULT_INVALID_ARGUMENT;
-  }
+  if (!HasGainMap(*image, arg_input_filename_.value())) return AVIF_RESULT_INVALID_ARGUMENT;
   const GridOptions& grid = arg_image_encode_.grid.value();
   return WriteImage(image->gainMap->image, grid.columns, grid.rows, arg_output_filename_.value(),
                     arg_image_encode_.quality, arg_image_encode_.speed, arg_jobs_.jobs);

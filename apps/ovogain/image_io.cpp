@@ -104,6 +104,24 @@ avifResult DecodeAvif(avifDecoder* decoder, bool ignoreProfile) {
   return AVIF_RESULT_OK;
 }
 
+avifResult ReadAvifWithGainMap(const std::string& path, bool ignoreProfile, int jobs,
+                               DecoderPtr* decoder) {
+  decoder->reset(avifDecoderCreate());
+  if (*decoder == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
+  (*decoder)->maxThreads = jobs;
+  (*decoder)->imageContentToDecode |= AVIF_IMAGE_CONTENT_GAIN_MAP;
+  const avifResult result = ReadAvif(decoder->get(), path, ignoreProfile);
+  if (result != AVIF_RESULT_OK) return result;
+  if (!HasGainMap(*(*decoder)->image, path)) return AVIF_RESULT_INVALID_ARGUMENT;
+  return AVIF_RESULT_OK;
+}
+
+bool HasGainMap(const avifImage& image, const std::string& path) {
+  if (image.gainMap != nullptr && image.gainMap->image != nullptr) return true;
+  std::cerr << "Input image " << path << " does not contain a gain map\n";
+  return false;
+}
+
 avifResult ReadImage(avifImage* image, const std::string& path, avifPixelFormat pixelFormat,
                      uint32_t depth, bool ignoreProfile, bool ignoreGainMap, int jobs) {
   const avifFileFormat format = avifGuessFileFormat(path.c_str());
@@ -201,6 +219,26 @@ avifResult WriteImage(const avifImage* image, int gridCols, int gridRows, const 
   }
   std::cerr << "Cannot determine output file extension: " << path << "\n";
   return AVIF_RESULT_INVALID_ARGUMENT;
+}
+
+avifResult WriteGainMapAvif(const avifImage* image, const BasicImageEncodeArgs& encode,
+                            int gainMapQuality, int jobs, const std::string& path) {
+  EncoderPtr encoder(avifEncoderCreate());
+  if (encoder == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
+  encoder->quality = encode.quality;
+  encoder->qualityAlpha = encode.quality_alpha;
+  encoder->qualityGainMap = gainMapQuality;
+  encoder->speed = encode.speed;
+  encoder->maxThreads = jobs;
+  encoder->autoTiling = AVIF_TRUE;
+  const GridOptions& grid = encode.grid.value();
+  const avifResult result = WriteAvifGrid(image, grid.columns, grid.rows, encoder.get(), path);
+  if (result != AVIF_RESULT_OK) {
+    std::cout << "Failed to encode image: " << avifResultToString(result) << " ("
+              << encoder->diag.error << ")\n";
+    return result;
+  }
+  return AVIF_RESULT_OK;
 }
 
 avifResult WriteAvif(const avifImage* image, avifEncoder* encoder, const std::string& path) {

@@ -8,6 +8,9 @@
 #include <string>
 
 #include <avif/avif.h>
+#include <avif/avif_cxx.h>
+
+#include "apps/ovogain/args.h"
 
 namespace avif {
 
@@ -24,6 +27,13 @@ avifResult ReadAvif(avifDecoder* decoder, const std::string& path, bool ignorePr
 // known), and decoding the first image.
 avifResult ParseAvif(avifDecoder* decoder, const std::string& path);
 avifResult DecodeAvif(avifDecoder* decoder, bool ignoreProfile);
+// Creates a decoder with `jobs` threads in `decoder` and reads an AVIF file with its gain map,
+// which it must have: without one it says so and returns AVIF_RESULT_INVALID_ARGUMENT.
+avifResult ReadAvifWithGainMap(const std::string& path, bool ignoreProfile, int jobs,
+                               DecoderPtr* decoder);
+// True when `image` carries a gain map with its pixels; else says that the input at `path`
+// does not contain one.
+bool HasGainMap(const avifImage& image, const std::string& path);
 
 // Writes `image` as AVIF, JPEG, PNG or Y4M, chosen by the content of an existing file at `path`
 // or else by its extension. Quality and speed are clamped to 0..100 and 0..10.
@@ -35,6 +45,11 @@ avifResult WriteAvif(const avifImage* image, avifEncoder* encoder, const std::st
 // The same as a grid of `gridCols` x `gridRows` cells (one cell: WriteAvif).
 avifResult WriteAvifGrid(const avifImage* image, int gridCols, int gridRows, avifEncoder* encoder,
                          const std::string& path);
+
+// Encodes `image` with its gain map and writes it as AVIF, with the command's color, alpha and
+// gain-map qualities and speed as given, automatic tiling, `jobs` threads and the --grid cells.
+avifResult WriteGainMapAvif(const avifImage* image, const BasicImageEncodeArgs& encode,
+                            int gainMapQuality, int jobs, const std::string& path);
 
 // "Lossless", "High", "Medium", "Low" or "Worst".
 std::string QualityLevelString(int quality);

@@ -1,11 +1,11 @@
 #include "apps/ovogain/swapbase_command.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 
 #include <avif/avif_cxx.h>
 
+#include "apps/ovogain/apply_gain_map.h"
 #include "apps/ovogain/image_io.h"
 
 namespace avif {
@@ -44,26 +44,10 @@ avifResult ChangeBase(const avifImage& image, int depth, avifPixelFormat yuvForm
           ? image.matrixCoefficients
           : gainMap.altMatrixCoefficients;
 
-  avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, swapped);
-  RGBImageCleanup rgbCleanup(&rgb);
   avifContentLightLevelInformationBox clli = gainMap.altCLLI;
   const bool computeClli = !toneMappedToSdr && clli.maxCLL == 0 && clli.maxPALL == 0;
-  avifDiagnostics diag;
-  avifDiagnosticsClearError(&diag);
-  result = avifImageApplyGainMap(&image, &gainMap, headroom, swapped->colorPrimaries,
-                                 swapped->transferCharacteristics, &rgb,
-                                 computeClli ? &clli : nullptr, &diag);
-  if (result != AVIF_RESULT_OK) {
-    std::cout << "Failed to tone map image: " << avifResultToString(result) << " (" << diag.error
-              << ")\n";
-    return result;
-  }
-  result = avifImageRGBToYUV(swapped, &rgb);
-  if (result != AVIF_RESULT_OK) {
-    std::cerr << "Failed to convert to YUV: " << avifResultToString(result) << "\n";
-    return result;
-  }
+  result = ApplyGainMapInto(image, headroom, swapped, computeClli ? &clli : nullptr);
+  if (result != AVIF_RESULT_OK) return result;
   swapped->clli = clli;
 
   avifGainMap& swappedGainMap = *swapped->gainMap;
@@ -122,33 +106,20 @@ SwapBaseCommand::SwapBaseCommand()
 }
 
 avifResult SwapBaseCommand::Run() {
-  DecoderPtr decoder(avifDecoderCreate());
-  if (decoder == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
-  decoder->maxThreads = arg_jobs_.jobs;
-  decoder->imageContentToDecode |= AVIF_IMAGE_CONTENT_GAIN_MAP;
-  avifResult result =
-      ReadAvif(decoder.get(), arg_input_filename_.value(), arg_image_read_.ignore_profile);
+  DecoderPtr decoder;
+  avifResult result = ReadAvifWithGainMap(arg_input_filename_.value(),
+                                          arg_image_read_.ignore_profile, arg_jobs_.jobs, &decoder);
   if (result != AVIF_RESULT_OK) return result;
   avifImage* image = decoder->image;
-  if (image->gainMap == nullptr || image->gainMap->image == nullptr) {
-    std::cerr << "Input image " << arg_input_filename_ << " does not contain a gain map\n";
-    return AVIF_RESULT_INVALID_ARGUMENT;
-  }
   avifGainMap* gainMap = image->gainMap;
 
   if (Given(arg_cicp_)) {
-    const CicpValues& cicp = arg_cicp_.value();
-    image->colorPrimaries = static_cast<avifColorPrimaries>(cicp.color_primaries);
-    image->transferCharacteristics =
-        static_cast<avifTransferCharacteristics>(cicp.transfer_characteristics);
-    image->matrixCoefficients = static_cast<avifMatrixCoefficients>(cicp.matrix_coefficients);
+    ApplyCicp(arg_cicp_.value(), &image->colorPrimaries, &image->transferCharacteristics,
+              &image->matrixCoefficients);
   }
   if (Given(arg_alternate_cicp_)) {
-    const CicpValues& cicp = arg_alternate_cicp_.value();
-    gainMap->altColorPrimaries = static_cast<avifColorPrimaries>(cicp.color_primaries);
-    gainMap->altTransferCharacteristics =
-        static_cast<avifTransferCharacteristics>(cicp.transfer_characteristics);
-    gainMap->altMatrixCoefficients = static_cast<avifMatrixCoefficients>(cicp.matrix_coefficients);
+    ApplyCicp(arg_alternate_cicp_.value(), &gainMap->altColorPrimaries,
+              &gainMap->altTransferCharacteristics, &gainMap->altMatrixCoefficients);
   }
   if (Given(arg_clli_)) image->clli = arg_clli_.value();
   if (Given(arg_alternate_clli_)) gainMap->altCLLI = arg_alternate_clli_.value();
@@ -167,23 +138,8 @@ avifResult SwapBaseCommand::Run() {
   result = ChangeBase(*image, depth, format, swapped.get());
   if (result != AVIF_RESULT_OK) return result;
 
-  EncoderPtr encoder(avifEncoderCreate());
-  if (encoder == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
-  encoder->quality = arg_image_encode_.quality;
-  encoder->qualityAlpha = arg_image_encode_.quality_alpha;
-  encoder->qualityGainMap = arg_gain_map_quality_;
-  encoder->speed = arg_image_encode_.speed;
-  encoder->maxThreads = arg_jobs_.jobs;
-  encoder->autoTiling = AVIF_TRUE;
-  const GridOptions& grid = arg_image_encode_.grid.value();
-  result = WriteAvifGrid(swapped.get(), grid.columns, grid.rows, encoder.get(),
-                         arg_output_filename_.value());
-  if (result != AVIF_RESULT_OK) {
-    std::cout << "Failed to encode image: " << avifResultToString(result) << " ("
-              << encoder->diag.error << ")\n";
-    return result;
-  }
-  return AVIF_RESULT_OK;
+  return WriteGainMapAvif(swapped.get(), arg_image_encode_, arg_gain_map_quality_,
+                          arg_jobs_.jobs, arg_output_filename_.value());
 }
 
 }  // namespace avif

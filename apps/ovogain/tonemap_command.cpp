@@ -1,10 +1,10 @@
 #include "apps/ovogain/tonemap_command.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include <avif/avif_cxx.h>
 
+#include "apps/ovogain/apply_gain_map.h"
 #include "apps/ovogain/image_io.h"
 
 namespace avif {
@@ -39,27 +39,17 @@ TonemapCommand::TonemapCommand()
 }
 
 avifResult TonemapCommand::Run() {
-  DecoderPtr decoder(avifDecoderCreate());
-  if (decoder == nullptr) return AVIF_RESULT_OUT_OF_MEMORY;
-  decoder->maxThreads = arg_jobs_.jobs;
-  decoder->imageContentToDecode |= AVIF_IMAGE_CONTENT_GAIN_MAP;
-  avifResult result =
-      ReadAvif(decoder.get(), arg_input_filename_.value(), arg_image_read_.ignore_profile);
+  DecoderPtr decoder;
+  avifResult result = ReadAvifWithGainMap(arg_input_filename_.value(),
+                                          arg_image_read_.ignore_profile, arg_jobs_.jobs, &decoder);
   if (result != AVIF_RESULT_OK) return result;
   avifImage* image = decoder->image;
 
   if (Given(arg_input_cicp_)) {
-    const CicpValues& cicp = arg_input_cicp_.value();
-    image->colorPrimaries = static_cast<avifColorPrimaries>(cicp.color_primaries);
-    image->transferCharacteristics =
-        static_cast<avifTransferCharacteristics>(cicp.transfer_characteristics);
-    image->matrixCoefficients = static_cast<avifMatrixCoefficients>(cicp.matrix_coefficients);
+    ApplyCicp(arg_input_cicp_.value(), &image->colorPrimaries, &image->transferCharacteristics,
+              &image->matrixCoefficients);
   }
   const avifGainMap* gainMap = image->gainMap;
-  if (gainMap == nullptr || gainMap->image == nullptr) {
-    std::cerr << "Input image " << arg_input_filename_ << " does not contain a gain map\n";
-    return AVIF_RESULT_INVALID_ARGUMENT;
-  }
   if (gainMap->baseHdrHeadroom.d == 0 || gainMap->alternateHdrHeadroom.d == 0) {
     return AVIF_RESULT_INVALID_ARGUMENT;
   }
@@ -80,10 +70,7 @@ avifResult TonemapCommand::Run() {
   avifTransferCharacteristics transfer;
   avifMatrixCoefficients matrix;
   if (Given(arg_output_cicp_)) {
-    const CicpValues& cicp = arg_output_cicp_.value();
-    primaries = static_cast<avifColorPrimaries>(cicp.color_primaries);
-    transfer = static_cast<avifTransferCharacteristics>(cicp.transfer_characteristics);
-    matrix = static_cast<avifMatrixCoefficients>(cicp.matrix_coefficients);
+    ApplyCicp(arg_output_cicp_.value(), &primaries, &transfer, &matrix);
   } else if (toBase || (headroom > 0 && baseHeadroom != 0)) {
     primaries = image->colorPrimaries;
     transfer = image->transferCharacteristics;
@@ -143,24 +130,9 @@ avifResult TonemapCommand::Run() {
   toneMapped->matrixCoefficients = matrix;
   toneMapped->clli = clli;
 
-  avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, toneMapped.get());
-  RGBImageCleanup rgbCleanup(&rgb);
-  avifDiagnostics diag;
-  avifDiagnosticsClearError(&diag);
   // The library computes a light level only when none was chosen.
-  result = avifImageApplyGainMap(image, gainMap, headroom, primaries, transfer, &rgb,
-                                 clliIsZero ? &clli : nullptr, &diag);
-  if (result != AVIF_RESULT_OK) {
-    std::cout << "Failed to tone map image: " << avifResultToString(result) << " (" << diag.error
-              << ")\n";
-    return result;
-  }
-  result = avifImageRGBToYUV(toneMapped.get(), &rgb);
-  if (result != AVIF_RESULT_OK) {
-    std::cerr << "Failed to convert to YUV: " << avifResultToString(result) << "\n";
-    return result;
-  }
+  result = ApplyGainMapInto(*image, headroom, toneMapped.get(), clliIsZero ? &clli : nullptr);
+  if (result != AVIF_RESULT_OK) return result;
   if (clliIsZero) toneMapped->clli = clli;
 
   const GridOptions& grid = arg_image_encode_.grid.value();
