@@ -56,47 +56,62 @@ bool WriteOutput(const char* path, const void* data, size_t size) {
   return true;
 }
 
+// A raw input's record and the loader that fills it, both chosen by the input's format; a null
+// loader for a format the input cannot have.
+struct RawInput {
+  uhdr_raw_image* image = nullptr;
+  bool (GainpairInput::*load)() = nullptr;
+};
+
+RawInput HdrInput(GainpairInput& run) {
+  switch (run.hdrFormat) {
+    case UHDR_IMG_FMT_24bppYCbCrP010:
+      return {&run.hdrP010, &GainpairInput::fillP010ImageHandle};
+    case UHDR_IMG_FMT_32bppRGBA1010102:
+      return {&run.hdrRgba1010102, &GainpairInput::fillRGBA1010102ImageHandle};
+    case UHDR_IMG_FMT_64bppRGBAHalfFloat:
+      return {&run.hdrRgbaF16, &GainpairInput::fillRGBAF16ImageHandle};
+    default:
+      return {};
+  }
+}
+
+RawInput SdrInput(GainpairInput& run) {
+  switch (run.sdrFormat) {
+    case UHDR_IMG_FMT_12bppYCbCr420:
+      return {&run.sdrYuv420, &GainpairInput::fillYuv420ImageHandle};
+    case UHDR_IMG_FMT_32bppRGBA8888:
+      return {&run.sdrRgba8888, &GainpairInput::fillRGBA8888ImageHandle};
+    default:
+      return {};
+  }
+}
+
+// Loads the `intent` ("hdr" or "sdr") input at `path`; false after saying why.
+bool LoadRawInput(GainpairInput& run, const RawInput& input, const char* path, const char* intent,
+                  int format) {
+  if (input.load == nullptr) {
+    std::cerr << " invalid " << intent << " intent color format " << format << std::endl;
+    return false;
+  }
+  if (!(run.*input.load)()) {
+    std::cerr << " failed to load file " << path << std::endl;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool GainpairInput::encode() {
+  RawInput hdr, sdr;
   if (hdrRawPath != nullptr) {
-    bool loaded;
-    switch (hdrFormat) {
-      case UHDR_IMG_FMT_24bppYCbCrP010:
-        loaded = fillP010ImageHandle();
-        break;
-      case UHDR_IMG_FMT_32bppRGBA1010102:
-        loaded = fillRGBA1010102ImageHandle();
-        break;
-      case UHDR_IMG_FMT_64bppRGBAHalfFloat:
-        loaded = fillRGBAF16ImageHandle();
-        break;
-      default:
-        std::cerr << " invalid hdr intent color format " << hdrFormat << std::endl;
-        return false;
-    }
-    if (!loaded) {
-      std::cerr << " failed to load file " << hdrRawPath << std::endl;
-      return false;
-    }
+    hdr = HdrInput(*this);
+    if (!LoadRawInput(*this, hdr, hdrRawPath, "hdr", hdrFormat)) return false;
   }
   if (sdrRawPath != nullptr) {
-    bool loaded;
-    switch (sdrFormat) {
-      case UHDR_IMG_FMT_12bppYCbCr420:
-        loaded = fillYuv420ImageHandle();
-        break;
-      case UHDR_IMG_FMT_32bppRGBA8888:
-        loaded = fillRGBA8888ImageHandle();
-        break;
-      default:
-        std::cerr << " invalid sdr intent color format " << sdrFormat << std::endl;
-        return false;
-    }
-    if (!loaded) {
-      std::cerr << " failed to load file " << sdrRawPath << std::endl;
-      return false;
-    }
+    sdr = SdrInput(*this);
+    if (!LoadRawInput(*this, sdr, sdrRawPath, "sdr", sdrFormat)) return false;
   }
   if (sdrJpegPath != nullptr && !fillSdrCompressedImageHandle()) {
     std::cerr << " failed to load file " << sdrJpegPath << std::endl;
@@ -125,15 +140,11 @@ bool GainpairInput::encode() {
     return false;
   }
   uhdr_codec_private_t* enc = encoder.get();
-  if (hdrRawPath != nullptr) {
-    uhdr_raw_image* hdr = hdrFormat == UHDR_IMG_FMT_24bppYCbCrP010   ? &hdrP010
-                          : hdrFormat == UHDR_IMG_FMT_64bppRGBAHalfFloat ? &hdrRgbaF16
-                                                                         : &hdrRgba1010102;
-    if (Refused(uhdr_enc_set_raw_image(enc, hdr, UHDR_HDR_IMG))) return false;
+  if (hdrRawPath != nullptr && Refused(uhdr_enc_set_raw_image(enc, hdr.image, UHDR_HDR_IMG))) {
+    return false;
   }
-  if (sdrRawPath != nullptr) {
-    uhdr_raw_image* sdr = sdrFormat == UHDR_IMG_FMT_12bppYCbCr420 ? &sdrYuv420 : &sdrRgba8888;
-    if (Refused(uhdr_enc_set_raw_image(enc, sdr, UHDR_SDR_IMG))) return false;
+  if (sdrRawPath != nullptr && Refused(uhdr_enc_set_raw_image(enc, sdr.image, UHDR_SDR_IMG))) {
+    return false;
   }
   if (sdrJpegPath != nullptr &&
       Refused(uhdr_enc_set_compressed_image(enc, &sdrJpeg, withGainMap ? UHDR_BASE_IMG : UHDR_SDR_IMG))) {

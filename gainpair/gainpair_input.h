@@ -133,7 +133,6 @@ class GainpairInput {
   // Sets up `image` (format, colour, size, strides) and reads `path` into freshly allocated planes.
   bool fillRawImage(const char* path, uhdr_raw_image* image, int format, int gamut, int transfer,
                     int range);
-  bool fillCompressed(const char* path, void*& data, size_t& dataSize, size_t& capacity);
   // The input record and the decoded image have the same size (else it says why and returns false).
   bool sameSizeAsDecoded(const uhdr_raw_image& input);
 };

@@ -25,55 +25,43 @@ int main(int argc, char* argv[]) {
     usage(argv[0]);
     return -1;
   }
-  const char* hdrRawPath = nullptr;
-  const char* sdrRawPath = nullptr;
-  const char* sdrJpegPath = nullptr;
-  const char* gainMapJpegPath = nullptr;
-  const char* metadataPath = nullptr;
-  const char* exifPath = nullptr;
-  const char* ultraHdrPath = nullptr;
-  const char* outputPath = nullptr;
-  int width = 0, height = 0;
-  int hdrFormat = 5, sdrFormat = 3, hdrGamut = 1, sdrGamut = 0, hdrTransfer = 1;
-  int baseQuality = 95, outTransfer = 1, outFormat = 5, mode = -1, computePsnr = 0;
-  bool hdrFullRange = false, multiChannel = true, useGpu = false, probeOnly = false;
-  int gainMapScale = 1, gainMapQuality = 95, preset = 1;
-  float gainMapGamma = 1.0f, minBoost = FLT_MIN, maxBoost = FLT_MAX, targetPeakNits = -1.0f;
-
+  // The options go straight into the encoder's run record, whose defaults are the options'.
+  GainpairInput run;
+  int mode = -1, computePsnr = 0;
   int letter;
   while ((letter = getopt_s(argc, argv, kGainpairOptions)) != -1) {
     switch (letter) {
-      case 'p': hdrRawPath = optarg_s; break;
-      case 'y': sdrRawPath = optarg_s; break;
-      case 'i': sdrJpegPath = optarg_s; break;
-      case 'g': gainMapJpegPath = optarg_s; break;
-      case 'f': metadataPath = optarg_s; break;
-      case 'x': exifPath = optarg_s; break;
-      case 'j': ultraHdrPath = optarg_s; break;
-      case 'z': outputPath = optarg_s; break;
-      case 'w': width = std::atoi(optarg_s); break;
-      case 'h': height = std::atoi(optarg_s); break;
-      case 'a': hdrFormat = std::atoi(optarg_s); break;
-      case 'b': sdrFormat = std::atoi(optarg_s); break;
-      case 'C': hdrGamut = std::atoi(optarg_s); break;
-      case 'c': sdrGamut = std::atoi(optarg_s); break;
-      case 't': hdrTransfer = std::atoi(optarg_s); break;
-      case 'q': baseQuality = std::atoi(optarg_s); break;
-      case 'o': outTransfer = std::atoi(optarg_s); break;
-      case 'O': outFormat = std::atoi(optarg_s); break;
+      case 'p': run.hdrRawPath = optarg_s; break;
+      case 'y': run.sdrRawPath = optarg_s; break;
+      case 'i': run.sdrJpegPath = optarg_s; break;
+      case 'g': run.gainMapJpegPath = optarg_s; break;
+      case 'f': run.metadataPath = optarg_s; break;
+      case 'x': run.exifPath = optarg_s; break;
+      case 'j': run.ultraHdrPath = optarg_s; break;
+      case 'z': run.outputPath = optarg_s; break;
+      case 'w': run.width = std::atoi(optarg_s); break;
+      case 'h': run.height = std::atoi(optarg_s); break;
+      case 'a': run.hdrFormat = std::atoi(optarg_s); break;
+      case 'b': run.sdrFormat = std::atoi(optarg_s); break;
+      case 'C': run.hdrGamut = std::atoi(optarg_s); break;
+      case 'c': run.sdrGamut = std::atoi(optarg_s); break;
+      case 't': run.hdrTransfer = std::atoi(optarg_s); break;
+      case 'q': run.baseQuality = std::atoi(optarg_s); break;
+      case 'o': run.outTransfer = std::atoi(optarg_s); break;
+      case 'O': run.outFormat = std::atoi(optarg_s); break;
       case 'm': mode = std::atoi(optarg_s); break;
       case 'e': computePsnr = std::atoi(optarg_s); break;
-      case 'R': hdrFullRange = std::atoi(optarg_s) == 1; break;
-      case 's': gainMapScale = std::atoi(optarg_s); break;
-      case 'M': multiChannel = std::atoi(optarg_s) == 1; break;
-      case 'Q': gainMapQuality = std::atoi(optarg_s); break;
-      case 'G': gainMapGamma = ToFloat(optarg_s); break;
-      case 'u': useGpu = std::atoi(optarg_s) == 1; break;
-      case 'D': preset = std::atoi(optarg_s); break;
-      case 'k': minBoost = ToFloat(optarg_s); break;
-      case 'K': maxBoost = ToFloat(optarg_s); break;
-      case 'L': targetPeakNits = ToFloat(optarg_s); break;
-      case 'P': probeOnly = true; break;
+      case 'R': run.hdrFullRange = std::atoi(optarg_s) == 1; break;
+      case 's': run.gainMapScale = std::atoi(optarg_s); break;
+      case 'M': run.multiChannel = std::atoi(optarg_s) == 1; break;
+      case 'Q': run.gainMapQuality = std::atoi(optarg_s); break;
+      case 'G': run.gainMapGamma = ToFloat(optarg_s); break;
+      case 'u': run.useGpu = std::atoi(optarg_s) == 1; break;
+      case 'D': run.preset = std::atoi(optarg_s); break;
+      case 'k': run.minBoost = ToFloat(optarg_s); break;
+      case 'K': run.maxBoost = ToFloat(optarg_s); break;
+      case 'L': run.targetPeakNits = ToFloat(optarg_s); break;
+      case 'P': run.probeOnly = true; break;
       default:  // '?' (the reason was printed) or ':', which the reader lets through as a letter
         usage(argv[0]);
         return -1;
@@ -86,67 +74,43 @@ int main(int argc, char* argv[]) {
     return -1;
   }
 
-  GainpairInput run;
   if (mode == 0) {
-    if (width <= 0 && metadataPath == nullptr) {
-      std::cerr << "did not receive valid image width for encoding. width :  " << width << std::endl;
-      return -1;
-    }
-    if (height <= 0 && metadataPath == nullptr) {
-      std::cerr << "did not receive valid image height for encoding. height :  " << height
+    if (run.width <= 0 && run.metadataPath == nullptr) {
+      std::cerr << "did not receive valid image width for encoding. width :  " << run.width
                 << std::endl;
       return -1;
     }
-    if (hdrRawPath == nullptr &&
-        (sdrJpegPath == nullptr || metadataPath == nullptr || gainMapJpegPath == nullptr)) {
+    if (run.height <= 0 && run.metadataPath == nullptr) {
+      std::cerr << "did not receive valid image height for encoding. height :  " << run.height
+                << std::endl;
+      return -1;
+    }
+    if (run.hdrRawPath == nullptr && (run.sdrJpegPath == nullptr || run.metadataPath == nullptr ||
+                                      run.gainMapJpegPath == nullptr)) {
       std::cerr << "did not receive raw resources for encoding." << std::endl;
       return -1;
     }
-    run.hdrRawPath = hdrRawPath;
-    run.sdrRawPath = sdrRawPath;
-    run.sdrJpegPath = sdrJpegPath;
-    run.gainMapJpegPath = gainMapJpegPath;
-    run.metadataPath = metadataPath;
-    run.exifPath = exifPath;
-    run.outputPath = outputPath != nullptr ? outputPath : "out.jpeg";
-    run.width = width;
-    run.height = height;
-    run.hdrFormat = hdrFormat;
-    run.sdrFormat = sdrFormat;
-    run.hdrGamut = hdrGamut;
-    run.sdrGamut = sdrGamut;
-    run.hdrTransfer = hdrTransfer;
-    run.baseQuality = baseQuality;
-    run.outTransfer = outTransfer;
-    run.outFormat = outFormat;
-    run.hdrFullRange = hdrFullRange;
-    run.gainMapScale = gainMapScale;
-    run.gainMapQuality = gainMapQuality;
-    run.multiChannel = multiChannel;
-    run.gainMapGamma = gainMapGamma;
-    run.useGpu = useGpu;
-    run.preset = preset;
-    run.minBoost = minBoost;
-    run.maxBoost = maxBoost;
-    run.targetPeakNits = targetPeakNits;
+    if (run.outputPath == nullptr) run.outputPath = "out.jpeg";
+    // An encode reads no Ultra HDR file and probes nothing, whatever -j and -P say.
+    run.ultraHdrPath = nullptr;
     run.probeOnly = false;
     run.mode = 0;
     if (!run.encode()) return -1;
     if (computePsnr == 1) {
       // The measurement decodes the result just encoded, in memory.
       if (!run.decode()) return -1;
-      if (outFormat == UHDR_IMG_FMT_32bppRGBA8888 && sdrRawPath != nullptr) {
-        if (sdrFormat == UHDR_IMG_FMT_12bppYCbCr420) run.convertYuv420ToRGBImage();
+      if (run.outFormat == UHDR_IMG_FMT_32bppRGBA8888 && run.sdrRawPath != nullptr) {
+        if (run.sdrFormat == UHDR_IMG_FMT_12bppYCbCr420) run.convertYuv420ToRGBImage();
         run.computeRGBSdrPSNR();
-        if (sdrFormat == UHDR_IMG_FMT_12bppYCbCr420) {
+        if (run.sdrFormat == UHDR_IMG_FMT_12bppYCbCr420) {
           run.convertRgba8888ToYUV444Image();
           run.computeYUVSdrPSNR();
         }
-      } else if (outFormat == UHDR_IMG_FMT_32bppRGBA1010102 && hdrRawPath != nullptr &&
-                 hdrFormat != UHDR_IMG_FMT_64bppRGBAHalfFloat) {
-        if (hdrFormat == UHDR_IMG_FMT_24bppYCbCrP010) run.convertP010ToRGBImage();
+      } else if (run.outFormat == UHDR_IMG_FMT_32bppRGBA1010102 && run.hdrRawPath != nullptr &&
+                 run.hdrFormat != UHDR_IMG_FMT_64bppRGBAHalfFloat) {
+        if (run.hdrFormat == UHDR_IMG_FMT_24bppYCbCrP010) run.convertP010ToRGBImage();
         run.computeRGBHdrPSNR();
-        if (hdrFormat == UHDR_IMG_FMT_24bppYCbCrP010) {
+        if (run.hdrFormat == UHDR_IMG_FMT_24bppYCbCrP010) {
           run.convertRgba1010102ToYUV444Image();
           run.computeYUVHdrPSNR();
         }
@@ -157,19 +121,21 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  if (ultraHdrPath == nullptr) {
+  if (run.ultraHdrPath == nullptr) {
     std::cerr << "did not receive resources for decoding " << std::endl;
     return -1;
   }
-  // Decoding takes only its own options; the encoder's are ignored.
-  run.metadataPath = metadataPath;
-  run.ultraHdrPath = ultraHdrPath;
-  run.outputPath = outputPath != nullptr ? outputPath : "outrgb.raw";
-  run.hdrFormat = run.sdrFormat = run.hdrGamut = run.sdrGamut = run.hdrTransfer = -1;
-  run.outTransfer = outTransfer;
-  run.outFormat = outFormat;
-  run.useGpu = useGpu;
-  run.probeOnly = probeOnly;
-  run.mode = 1;
-  return run.decode() ? 0 : -1;
+  // Decoding takes only its own options into a record of its own; the encoder's are ignored.
+  GainpairInput decoding;
+  decoding.metadataPath = run.metadataPath;
+  decoding.ultraHdrPath = run.ultraHdrPath;
+  decoding.outputPath = run.outputPath != nullptr ? run.outputPath : "outrgb.raw";
+  decoding.hdrFormat = decoding.sdrFormat = decoding.hdrGamut = decoding.sdrGamut =
+      decoding.hdrTransfer = -1;
+  decoding.outTransfer = run.outTransfer;
+  decoding.outFormat = run.outFormat;
+  decoding.useGpu = run.useGpu;
+  decoding.probeOnly = run.probeOnly;
+  decoding.mode = 1;
+  return decoding.decode() ? 0 : -1;
 }

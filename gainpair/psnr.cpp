@@ -75,13 +75,41 @@ bool Allocate(uhdr_raw_image* image, int planes, size_t planeBytes) {
   return true;
 }
 
+// Sets `dst` up as a full-range image of `src`'s size and colour with `planes` new planes of
+// `bytesPerSample` bytes a pixel, rows packed; false when the size does not fit or the memory is
+// not there (its old planes may then be gone, its other fields are left as they were).
+bool PrepareDestination(const uhdr_raw_image& src, uhdr_img_fmt_t format, int planes,
+                        size_t bytesPerSample, uhdr_raw_image* dst) {
+  const std::optional<size_t> bytes = lumra::CheckedMul(src.w, src.h, bytesPerSample);
+  if (!bytes || !Allocate(dst, planes, *bytes)) return false;
+  dst->fmt = format;
+  dst->cg = src.cg;
+  dst->ct = src.ct;
+  dst->range = UHDR_CR_FULL_RANGE;
+  dst->w = src.w;
+  dst->h = src.h;
+  for (int i = 0; i < 3; ++i) dst->stride[i] = i < planes ? src.w : 0;
+  return true;
+}
+
+// The measurement compares against one decoded format; any other is said and skipped.
+bool OutputFormatIs(int32_t outFormat, int expected) {
+  if (outFormat == expected) return true;
+  std::cout << "psnr not supported for output format " << outFormat << std::endl;
+  return false;
+}
+
 // 4:2:0 inputs whose chroma the conversions and measurements can index everywhere.
 bool EvenSized(const uhdr_raw_image& image) {
   return image.w >= 2 && image.h >= 2 && image.w % 2 == 0 && image.h % 2 == 0;
 }
 
-void Report(const char* label, const double (&values)[3]) {
-  std::cout << label << values[0] << " \t " << values[1] << " \t " << values[2] << std::endl;
+// PSNR of each channel's summed squared errors over its own sample count, kept in `psnr` and
+// printed after `label`.
+void Report(const char* label, const uint64_t (&sums)[3], const size_t (&samples)[3],
+            double peakSquared, double (&psnr)[3]) {
+  for (int c = 0; c < 3; ++c) psnr[c] = Psnr(sums[c], samples[c], peakSquared);
+  std::cout << label << psnr[0] << " \t " << psnr[1] << " \t " << psnr[2] << std::endl;
 }
 
 void InvalidPointers() {
@@ -103,17 +131,8 @@ bool GainpairInput::convertYuv420ToRGBImage() {
       !EvenSized(src)) {
     return true;  // nothing converted: the measurement reports the missing buffer
   }
-  const std::optional<size_t> bytes = lumra::CheckedMul(src.w, src.h, 4);
-  if (!bytes || !Allocate(&sdrRgba8888, 1, *bytes)) return true;
   uhdr_raw_image& dst = sdrRgba8888;
-  dst.fmt = UHDR_IMG_FMT_32bppRGBA8888;
-  dst.cg = src.cg;
-  dst.ct = src.ct;
-  dst.range = UHDR_CR_FULL_RANGE;
-  dst.w = src.w;
-  dst.h = src.h;
-  dst.stride[0] = src.w;
-  dst.stride[1] = dst.stride[2] = 0;
+  if (!PrepareDestination(src, UHDR_IMG_FMT_32bppRGBA8888, 1, 4, &dst)) return true;
   const Matrix& m = MatrixFor(sdrGamut, false, false);
   const auto* y = static_cast<const uint8_t*>(src.planes[0]);
   const auto* u = static_cast<const uint8_t*>(src.planes[1]);
@@ -136,17 +155,8 @@ bool GainpairInput::convertYuv420ToRGBImage() {
 bool GainpairInput::convertP010ToRGBImage() {
   const uhdr_raw_image& src = hdrP010;
   if (src.planes[0] == nullptr || src.planes[1] == nullptr || !EvenSized(src)) return true;
-  const std::optional<size_t> bytes = lumra::CheckedMul(src.w, src.h, 4);
-  if (!bytes || !Allocate(&hdrRgba1010102, 1, *bytes)) return true;
   uhdr_raw_image& dst = hdrRgba1010102;
-  dst.fmt = UHDR_IMG_FMT_32bppRGBA1010102;
-  dst.cg = src.cg;
-  dst.ct = src.ct;
-  dst.range = UHDR_CR_FULL_RANGE;
-  dst.w = src.w;
-  dst.h = src.h;
-  dst.stride[0] = src.w;
-  dst.stride[1] = dst.stride[2] = 0;
+  if (!PrepareDestination(src, UHDR_IMG_FMT_32bppRGBA1010102, 1, 4, &dst)) return true;
   const Matrix& m = MatrixFor(hdrGamut, true, false);
   const bool fullRange = EnumValue(src.range) == UHDR_CR_FULL_RANGE;
   const auto* luma = static_cast<const uint16_t*>(src.planes[0]);
@@ -180,16 +190,8 @@ bool GainpairInput::convertP010ToRGBImage() {
 bool GainpairInput::convertRgba8888ToYUV444Image() {
   const uhdr_raw_image& src = decodedImage;
   if (src.planes[0] == nullptr) return true;
-  const std::optional<size_t> bytes = lumra::CheckedMul(src.w, src.h);
-  if (!bytes || !Allocate(&yuv444Image, 3, *bytes)) return true;
   uhdr_raw_image& dst = yuv444Image;
-  dst.fmt = UHDR_IMG_FMT_24bppYCbCr444;
-  dst.cg = src.cg;
-  dst.ct = src.ct;
-  dst.range = UHDR_CR_FULL_RANGE;
-  dst.w = src.w;
-  dst.h = src.h;
-  dst.stride[0] = dst.stride[1] = dst.stride[2] = src.w;
+  if (!PrepareDestination(src, UHDR_IMG_FMT_24bppYCbCr444, 3, 1, &dst)) return true;
   const Matrix& m = MatrixFor(EnumValue(src.cg), false, true);
   const auto* in = static_cast<const uint8_t*>(src.planes[0]);
   uint8_t* planes[3] = {static_cast<uint8_t*>(dst.planes[0]), static_cast<uint8_t*>(dst.planes[1]),
@@ -210,16 +212,12 @@ bool GainpairInput::convertRgba8888ToYUV444Image() {
 bool GainpairInput::convertRgba1010102ToYUV444Image() {
   const uhdr_raw_image& src = decodedImage;
   if (src.planes[0] == nullptr) return true;
-  const std::optional<size_t> bytes = lumra::CheckedMul(src.w, src.h, 2);
-  if (!bytes || !Allocate(&yuv444Image, 3, *bytes)) return true;
   uhdr_raw_image& dst = yuv444Image;
-  dst.fmt = AsEnum<uhdr_img_fmt_t>(kFormatYuv444TenBit);
-  dst.cg = src.cg;
-  dst.ct = src.ct;
+  if (!PrepareDestination(src, AsEnum<uhdr_img_fmt_t>(kFormatYuv444TenBit), 3, 2, &dst)) {
+    return true;
+  }
+  // The 10-bit samples keep the range of the input they are measured against.
   dst.range = hdrP010.range;
-  dst.w = src.w;
-  dst.h = src.h;
-  dst.stride[0] = dst.stride[1] = dst.stride[2] = src.w;
   const Matrix& m = MatrixFor(EnumValue(src.cg), true, true);
   const bool fullRange = EnumValue(hdrP010.range) == UHDR_CR_FULL_RANGE;
   const auto* in = static_cast<const uint32_t*>(src.planes[0]);
@@ -247,10 +245,7 @@ bool GainpairInput::convertRgba1010102ToYUV444Image() {
 }
 
 void GainpairInput::computeRGBSdrPSNR() {
-  if (outFormat != UHDR_IMG_FMT_32bppRGBA8888) {
-    std::cout << "psnr not supported for output format " << outFormat << std::endl;
-    return;
-  }
+  if (!OutputFormatIs(outFormat, UHDR_IMG_FMT_32bppRGBA8888)) return;
   if (sdrRgba8888.planes[0] == nullptr || decodedImage.planes[0] == nullptr) return InvalidPointers();
   if (!sameSizeAsDecoded(sdrRgba8888)) return;
   const auto* a = static_cast<const uint8_t*>(sdrRgba8888.planes[0]);
@@ -263,15 +258,11 @@ void GainpairInput::computeRGBSdrPSNR() {
       sums[c] += static_cast<uint64_t>(d * d);
     }
   }
-  for (int c = 0; c < 3; ++c) psnr[c] = Psnr(sums[c], pixels, 65025.0);
-  Report("psnr rgb: \t", psnr);
+  Report("psnr rgb: \t", sums, {pixels, pixels, pixels}, 65025.0, psnr);
 }
 
 void GainpairInput::computeRGBHdrPSNR() {
-  if (outFormat != UHDR_IMG_FMT_32bppRGBA1010102) {
-    std::cout << "psnr not supported for output format " << outFormat << std::endl;
-    return;
-  }
+  if (!OutputFormatIs(outFormat, UHDR_IMG_FMT_32bppRGBA1010102)) return;
   if (hdrRgba1010102.planes[0] == nullptr || decodedImage.planes[0] == nullptr) {
     return InvalidPointers();
   }
@@ -296,15 +287,11 @@ void GainpairInput::computeRGBHdrPSNR() {
       sums[c] += static_cast<uint64_t>(d * d);
     }
   }
-  for (int c = 0; c < 3; ++c) psnr[c] = Psnr(sums[c], pixels, 1046529.0);
-  Report("psnr rgb: \t", psnr);
+  Report("psnr rgb: \t", sums, {pixels, pixels, pixels}, 1046529.0, psnr);
 }
 
 void GainpairInput::computeYUVSdrPSNR() {
-  if (outFormat != UHDR_IMG_FMT_32bppRGBA8888) {
-    std::cout << "psnr not supported for output format " << outFormat << std::endl;
-    return;
-  }
+  if (!OutputFormatIs(outFormat, UHDR_IMG_FMT_32bppRGBA8888)) return;
   const uhdr_raw_image& in = sdrYuv420;
   const uhdr_raw_image& out = yuv444Image;
   if (in.planes[0] == nullptr || in.planes[1] == nullptr || in.planes[2] == nullptr ||
@@ -335,17 +322,11 @@ void GainpairInput::computeYUVSdrPSNR() {
     }
   }
   const size_t pixels = static_cast<size_t>(out.w) * out.h;
-  psnr[0] = Psnr(sums[0], pixels, 65025.0);
-  psnr[1] = Psnr(sums[1], pixels >> 2, 65025.0);
-  psnr[2] = Psnr(sums[2], pixels >> 2, 65025.0);
-  Report("psnr yuv: \t", psnr);
+  Report("psnr yuv: \t", sums, {pixels, pixels >> 2, pixels >> 2}, 65025.0, psnr);
 }
 
 void GainpairInput::computeYUVHdrPSNR() {
-  if (outFormat != UHDR_IMG_FMT_32bppRGBA1010102) {
-    std::cout << "psnr not supported for output format " << outFormat << std::endl;
-    return;
-  }
+  if (!OutputFormatIs(outFormat, UHDR_IMG_FMT_32bppRGBA1010102)) return;
   const uhdr_raw_image& in = hdrP010;
   const uhdr_raw_image& out = yuv444Image;
   if (in.planes[0] == nullptr || in.planes[1] == nullptr || out.planes[0] == nullptr ||
@@ -396,8 +377,5 @@ void GainpairInput::computeYUVHdrPSNR() {
     }
   }
   const size_t pixels = static_cast<size_t>(out.w) * out.h;
-  psnr[0] = Psnr(sums[0], pixels, 1046529.0);
-  psnr[1] = Psnr(sums[1], pixels >> 2, 1046529.0);
-  psnr[2] = Psnr(sums[2], pixels >> 2, 1046529.0);
-  Report("psnr yuv: \t", psnr);
+  Report("psnr yuv: \t", sums, {pixels, pixels >> 2, pixels >> 2}, 1046529.0, psnr);
 }

@@ -227,10 +227,13 @@ bool GainpairInput::fillRGBA8888ImageHandle() {
                       UHDR_CR_FULL_RANGE);
 }
 
-// Takes the file's size, then reads that many bytes. A file that cannot be opened (or is a
-// folder) fails without a message of its own: the caller names the input.
-bool GainpairInput::fillCompressed(const char* path, void*& data, size_t& dataSize,
-                                   size_t& capacity) {
+namespace {
+
+// Takes the file's size, then reads that many bytes into `block` (a compressed image or a memory
+// block). A file that cannot be opened (or is a folder) fails without a message of its own: the
+// caller names the input.
+template <class Block>
+bool FillWhole(const char* path, Block* block) {
   FILE* file = OpenInput(path);
   if (file == nullptr) return false;
   if (IsDirectory(file) || fseek(file, 0, SEEK_END) != 0) {
@@ -239,38 +242,35 @@ bool GainpairInput::fillCompressed(const char* path, void*& data, size_t& dataSi
   }
   const long size = ftell(file);
   fclose(file);
-  std::free(data);
-  data = nullptr;
-  dataSize = capacity = size > 0 ? static_cast<size_t>(size) : 0;
-  return loadFile(path, data, size);
+  std::free(block->data);
+  block->data = nullptr;
+  block->data_sz = block->capacity = size > 0 ? static_cast<size_t>(size) : 0;
+  return loadFile(path, block->data, size);
 }
 
+// A compressed input of the gamut given; its transfer and range are left to the library.
+bool FillCompressedImage(const char* path, uhdr_compressed_image* image, uhdr_color_gamut_t gamut) {
+  image->cg = gamut;
+  image->ct = UHDR_CT_UNSPECIFIED;
+  image->range = UHDR_CR_UNSPECIFIED;
+  return FillWhole(path, image);
+}
+
+}  // namespace
+
 bool GainpairInput::fillSdrCompressedImageHandle() {
-  sdrJpeg.cg = AsEnum<uhdr_color_gamut_t>(sdrGamut);
-  sdrJpeg.ct = UHDR_CT_UNSPECIFIED;
-  sdrJpeg.range = UHDR_CR_UNSPECIFIED;
-  return fillCompressed(sdrJpegPath, sdrJpeg.data, sdrJpeg.data_sz, sdrJpeg.capacity);
+  return FillCompressedImage(sdrJpegPath, &sdrJpeg, AsEnum<uhdr_color_gamut_t>(sdrGamut));
 }
 
 bool GainpairInput::fillGainMapCompressedImageHandle() {
-  gainMapJpeg.cg = UHDR_CG_UNSPECIFIED;
-  gainMapJpeg.ct = UHDR_CT_UNSPECIFIED;
-  gainMapJpeg.range = UHDR_CR_UNSPECIFIED;
-  return fillCompressed(gainMapJpegPath, gainMapJpeg.data, gainMapJpeg.data_sz,
-                        gainMapJpeg.capacity);
+  return FillCompressedImage(gainMapJpegPath, &gainMapJpeg, UHDR_CG_UNSPECIFIED);
 }
 
 bool GainpairInput::fillUhdrImageHandle() {
-  ultraHdrImage.cg = UHDR_CG_UNSPECIFIED;
-  ultraHdrImage.ct = UHDR_CT_UNSPECIFIED;
-  ultraHdrImage.range = UHDR_CR_UNSPECIFIED;
-  return fillCompressed(ultraHdrPath, ultraHdrImage.data, ultraHdrImage.data_sz,
-                        ultraHdrImage.capacity);
+  return FillCompressedImage(ultraHdrPath, &ultraHdrImage, UHDR_CG_UNSPECIFIED);
 }
 
-bool GainpairInput::fillExifMemoryBlock() {
-  return fillCompressed(exifPath, exifBlock.data, exifBlock.data_sz, exifBlock.capacity);
-}
+bool GainpairInput::fillExifMemoryBlock() { return FillWhole(exifPath, &exifBlock); }
 
 GainpairInput::~GainpairInput() {
   for (uhdr_raw_image* image : {&hdrP010, &hdrRgba1010102, &hdrRgbaF16, &sdrYuv420, &sdrRgba8888,
