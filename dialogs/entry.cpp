@@ -21,8 +21,7 @@ int runEntry(const Args& args) {
   addCancelOk(dialog, args);
   const int response = runDialog(dialog, args);
   if (!accepted(response)) return exitStatus(response);
-  printAnswer(entry.get_text());
-  return 0;
+  return printAnswer(entry.get_text());
 }
 
 }  // namespace lumra::dialogs

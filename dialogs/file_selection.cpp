@@ -52,8 +52,7 @@ int runFileSelection(const Args& args) {
     if (i > 0) line += args.separator;
     line += names[i];
   }
-  printAnswer(line);
-  return 0;
+  return printAnswer(line);
 }
 
 }  // namespace lumra::dialogs

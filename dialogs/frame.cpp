@@ -1,6 +1,8 @@
 #include "dialogs/frame.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <glibmm/main.h>
@@ -89,14 +91,18 @@ int exitStatus(int response, bool yesAccepted) {
   return response == kTimeoutResponse ? 5 : 1;
 }
 
-void printAnswer(const Glib::ustring& text) {
-  std::printf("%s\n", text.c_str());
-  std::fflush(stdout);
+namespace {
+
+int answerWritten(bool printed) {
+  if (printed && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "Lumra-dialogs: cannot write the answer: %s\n", std::strerror(errno));
+  return 255;
 }
 
-void printAnswer(int number) {
-  std::printf("%d\n", number);
-  std::fflush(stdout);
-}
+}  // namespace
+
+int printAnswer(const Glib::ustring& text) { return answerWritten(std::printf("%s\n", text.c_str()) >= 0); }
+
+int printAnswer(int number) { return answerWritten(std::printf("%d\n", number) >= 0); }
 
 }  // namespace lumra::dialogs

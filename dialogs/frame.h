@@ -48,8 +48,9 @@ int exitStatus(int response, bool yesAccepted = true);
 // Whether the response is an answer to print.
 bool accepted(int response);
 
-// One answer line on standard output, flushed at once.
-void printAnswer(const Glib::ustring& text);
-void printAnswer(int number);
+// One answer line on standard output, flushed at once. Returns the exit status: 0, or 255 with a
+// message when the line could not be written (a lost answer must not read as OK).
+int printAnswer(const Glib::ustring& text);
+int printAnswer(int number);
 
 }  // namespace lumra::dialogs

@@ -113,8 +113,7 @@ int runList(const Args& args) {
   }
   std::vector<const ListRow*> pointers;
   for (const ListRow& row : chosen) pointers.push_back(&row);
-  printAnswer(listAnswer(pointers, args.printColumn, toggle, args.separator));
-  return 0;
+  return printAnswer(listAnswer(pointers, args.printColumn, toggle, args.separator));
 }
 
 }  // namespace lumra::dialogs

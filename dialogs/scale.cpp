@@ -37,8 +37,7 @@ int runScale(const Args& args) {
   addCancelOk(dialog, args);
   const int response = runDialog(dialog, args);
   if (!accepted(response)) return exitStatus(response);
-  printAnswer(truncated(scale.get_value()));
-  return 0;
+  return printAnswer(truncated(scale.get_value()));
 }
 
 }  // namespace lumra::dialogs

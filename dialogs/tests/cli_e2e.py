@@ -5,8 +5,28 @@ import unittest
 
 import lumra_test as lt
 
-USAGE_FIRST = b"Usage: Lumra-dialogs <dialog> [options] [rows...]\n\n"
-USAGE_LAST = b"\nExit status: 0 OK/yes, 1 cancel/no/closed, 5 timeout, 255 error.\n"
+USAGE = b"""Usage: Lumra-dialogs <dialog> [options] [rows...]
+
+Shows one dialog of the Lumra photo editor and reports the answer. Dialogs:
+  --info | --warning | --error | --question   message dialogs
+  --progress        read percentages ("NN") and labels ("# text") on stdin
+  --file-selection  print the chosen path(s) to stdout
+  --entry           print the entered text to stdout
+  --list            print the selected row(s) to stdout
+  --scale           print the chosen value to stdout
+
+Common options: --title= --text= --width= --height= --ok-label=
+  --cancel-label= --timeout= --no-wrap --no-markup
+--progress:  --percentage= --pulsate --auto-close --auto-kill --no-cancel
+--file-selection:  --save --directory --multiple --separator= --filename=
+  --file-filter="Name | *.ext *.ext2" (repeatable) --confirm-overwrite
+--entry:  --entry-text= --hide-text
+--list:  --column= (repeatable) --checklist --radiolist --multiple
+  --print-column=N|ALL --hide-column=N --hide-header --separator=
+--scale:  --value= --min-value= --max-value= --step=
+
+Exit status: 0 OK/yes, 1 cancel/no/closed, 5 timeout, 255 error.
+"""
 
 
 def no_display_env(**extra):
@@ -24,20 +44,20 @@ class CommandLineTest(lt.ProgramTestCase):
         for args in (["--help"], ["--usage"], ["--help-all"], ["--help=yes"], ["--info", "--help", "--bogus"]):
             result = self.dialogs(*args)
             self.assertSucceeds(result, args)
-            self.assertTrue(result.stdout.startswith(USAGE_FIRST) and result.stdout.endswith(USAGE_LAST), args)
-            self.assertIn(b" Dialogs:\n", result.stdout)
+            self.assertEqual(result.stdout, USAGE, args)
             self.assertEqual(result.stderr, b"")
         for args in (["--version"], ["--error", "--version"], ["--version=x"]):
             result = self.dialogs(*args)
             self.assertSucceeds(result, args)
             self.assertEqual(result.stdout, b"Lumra-dialogs\n", args)
+            self.assertEqual(result.stderr, b"", args)
 
     def test_no_dialog_kind_prints_usage_on_stderr(self):
         for args in ([], ["--title=x", "row"]):
             result = self.dialogs(*args)
             self.assertFailsCleanly(result, 255)
             self.assertEqual(result.stdout, b"")
-            self.assertTrue(result.stderr.startswith(USAGE_FIRST) and result.stderr.endswith(USAGE_LAST))
+            self.assertEqual(result.stderr, USAGE, args)
 
     def test_bad_command_lines(self):
         cases = [

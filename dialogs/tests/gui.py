@@ -56,11 +56,11 @@ class Display:
 class Dialog:
     """One running Lumra-dialogs process."""
 
-    def __init__(self, case, args, title, stdin, env, program, cwd=None):
+    def __init__(self, case, args, title, stdin, env, program, cwd=None, stdout=subprocess.PIPE):
         self.case = case
         self.title = title
         self.env = env
-        self.process = subprocess.Popen([program, *map(str, args)], stdin=stdin, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([program, *map(str, args)], stdin=stdin, stdout=stdout,
                                         stderr=subprocess.PIPE, env=env, cwd=cwd)
         self._window = None
         self.result = None
@@ -113,7 +113,7 @@ class Dialog:
         self.case.assertNotIn("runtime error:", stderr)
         self.case.assertNotIn("CRITICAL", stderr)
         self.stderr = stderr
-        return self.process.returncode, out.decode(errors="replace")
+        return self.process.returncode, out.decode(errors="replace") if out is not None else ""
 
     def screenshot(self, path):
         """The window as a PNG file."""
@@ -184,13 +184,14 @@ class GuiTestCase(lt.ProgramTestCase):
         env.update(extra)
         return env
 
-    def start(self, *args, title=None, stdin=subprocess.DEVNULL, env=None, program=None, cwd=None):
+    def start(self, *args, title=None, stdin=subprocess.DEVNULL, env=None, program=None, cwd=None,
+              stdout=subprocess.PIPE):
         """Starts a dialog with a unique title (unless the arguments carry their own)."""
         if title is None:
             title = "%s-%s" % (self.id().rsplit(".", 1)[-1], uuid.uuid4().hex[:6])
             args = ("--title=" + title, *args)
         d = Dialog(self, args, title, stdin, env or self.environment(), program or lt.program("Lumra-dialogs"),
-                   cwd)
+                   cwd, stdout)
         self.dialogs.append(d)
         return d
 

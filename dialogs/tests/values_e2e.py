@@ -34,6 +34,19 @@ class EntryTest(gui.GuiTestCase):
         self.assertAnswer(d, 5, "")
 
 
+class LostAnswerTest(gui.GuiTestCase):
+    def test_an_answer_that_cannot_be_written_is_an_error(self):
+        # A full standard output: the caller would otherwise read status 0 and no answer.
+        for args in (["--entry", "--entry-text=album"], ["--scale", "--value=3"]):
+            with open("/dev/full", "wb") as full:
+                d = self.start(*args, stdout=full)
+                d.window()
+                d.keys("Return")
+                status, _ = d.finish()
+            self.assertEqual(status, 255, args)
+            self.assertIn("Lumra-dialogs: cannot write the answer: No space left on device\n", d.stderr)
+
+
 class ScaleTest(gui.GuiTestCase):
     def test_values(self):
         for args, keys, answer in ((["--value=5"], ("Right", "Return"), "6\n"),
