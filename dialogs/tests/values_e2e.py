@@ -24,6 +24,18 @@ class EntryTest(gui.GuiTestCase):
         d.keys("alt+g")
         self.assertAnswer(d, 0, "secret\n")
 
+    def test_hidden_text_is_masked(self):
+        # Two texts of one length look the same when hidden and differ when shown.
+        def look(text, *extra):
+            d = self.start("--entry", "--entry-text=" + text, *extra)
+            _, _, pixels = d.settled_screenshot(self.path("entry.png"))
+            d.keys("Escape")
+            self.assertAnswer(d, 1, "")
+            return pixels
+
+        self.assertEqual(look("secret", "--hide-text"), look("public", "--hide-text"))
+        self.assertNotEqual(look("secret"), look("public"))
+
     def test_cancel_closing_and_timeout_print_nothing(self):
         for keys, status in ((("Escape",), 1), (("alt+c",), 1), (("alt+n",), 1)):
             d = self.start("--entry", "--entry-text=x", "--cancel-label=_Never" if keys == ("alt+n",) else "--no-wrap")
