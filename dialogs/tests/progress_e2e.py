@@ -4,6 +4,7 @@ button are judged from screenshots."""
 
 import os
 import subprocess
+import time
 import unittest
 
 import gui
@@ -124,7 +125,18 @@ class ProgressTest(gui.GuiTestCase):
     def test_pulsating_bar_ignores_numbers_and_stops_at_the_end(self):
         d, fifo = self.start_fed("--pulsate", "--no-cancel", "--text=Scanning")
         fifo.write(b"100\n# still scanning\n")
-        d.window()
+        # The input ends only once the block shows (a slow start could otherwise finish the
+        # dialog before the first pulse): the number left the bar partly empty and OK inactive.
+        shot = self.path("pulse.png")
+        deadline = time.monotonic() + gui.STARTUP_TIMEOUT
+        while True:
+            d.window()
+            d.screenshot(shot)
+            width, height, pixels = gui.rgb_pixels(shot)
+            if 0 < bar_fraction(width, height, pixels) < 0.5 and not ok_active(width, height, pixels):
+                break
+            self.assertLess(time.monotonic(), deadline, "the pulsing block never showed")
+            time.sleep(0.1)
         fifo.close()
         # Settled means the pulsing stopped; a full bar would mean the number was taken.
         d.settled_screenshot(self.path("shot.png"),
