@@ -10,11 +10,17 @@
 
 namespace {
 
-// atof's double narrowed to float; beyond float's range it becomes an infinity of the same sign
-// (the library then refuses it) rather than an undefined conversion.
+// atof's double narrowed to float. A value that rounds beyond float's range becomes an infinity of
+// the same sign (the library then refuses it) rather than an undefined conversion; one that rounds
+// to the largest finite float (3.4028235e38 among them) stays that float, so it still means "not
+// given" for -K.
 float ToFloat(const char* text) {
+  // FLT_MAX plus half a unit in its last place: from here on, rounding to float gives infinity.
+  constexpr double kFloatOverflow = 0x1.ffffffp127;
   const double value = std::atof(text);
-  if (std::isfinite(value) && std::fabs(value) > FLT_MAX) return std::copysign(INFINITY, value);
+  if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow) {
+    return std::copysign(INFINITY, value);
+  }
   return static_cast<float>(value);
 }
 

@@ -222,6 +222,11 @@ class EncodeDecodeTest(GainpairCase):
         sdr420 = self.write("sdr.yuv", yuv420(W, H))
         sdr8888 = self.write("sdr.raw", rgba8888(W, H))
         half = self.write("hdr.f16", rgba_f16(W, H))
+        big_base, gain_map = self.path("big.jpg"), self.path("gm.jpg")
+        lt.magick("-size", "%dx%d" % (2 * W, 2 * H), "gradient:#203040-#e0c0a0", "-quality", 95, big_base)
+        lt.magick("-size", "%dx%d" % (W, H), "xc:gray", "-quality", 95, gain_map)
+        metadata = self.write("m.cfg", b"--maxContentBoost 4\n--minContentBoost 1\n--gamma 1\n--offsetSdr 0\n"
+                                       b"--offsetHdr 0\n--hdrCapacityMin 1\n--hdrCapacityMax 4\n--useBaseColorSpace 1\n")
         base = ["-m", 0, "-w", W, "-h", H, "-e", 1, "-z", self.path("o.jpg")]
         cases = [
             (["-p", hdr, "-a", 0, "-y", sdr420, "-b", 1, "-o", 3, "-O", 3], ["psnr rgb", "psnr yuv"], ""),
@@ -229,6 +234,11 @@ class EncodeDecodeTest(GainpairCase):
             (["-p", self.write("hdr.raw", rgba1010102(W, H))], ["psnr rgb"], ""),
             (["-p", half, "-a", 4, "-t", 0, "-o", 0, "-O", 4], [], "failed to compute psnr \n"),
             (["-p", hdr, "-a", 0, "-O", 4, "-o", 0], [], "failed to compute psnr \n"),
+            # A base JPEG with its gain map beside the raw HDR input: the result has the JPEG's
+            # size, which the input buffer does not have, so there is nothing to compare.
+            (["-p", self.write("hdr.raw", rgba1010102(W, H)), "-i", big_base, "-g", gain_map,
+              "-f", metadata], [],
+             "cannot compute psnr: the decoded image is %d x %d, the input %d x %d\n" % (2 * W, 2 * H, W, H)),
         ]
         for options, kinds, stderr in cases:
             with self.subTest(options=options):
@@ -237,6 +247,29 @@ class EncodeDecodeTest(GainpairCase):
                 got = [line.split(":")[0] for line in text(result.stdout).splitlines()]
                 self.assertEqual(got, kinds)
                 self.assertEqual(text(result.stderr), stderr)
+
+    def test_option_values_that_mean_the_default(self):
+        # Only the value 1 turns -R and -e on; a -K that rounds to the largest float is no -K at all
+        # (the boost limits are not passed), one just above it is an infinity the library refuses.
+        hdr = self.write("hdr.yuv", p010(W, H))
+
+        def encode(name, *options):
+            out = self.path(name)
+            result = self.gainpair("-m", 0, "-p", hdr, "-a", 0, "-w", W, "-h", H, "-z", out, *options)
+            self.assertSucceeds(result)
+            self.assertEqual(result.stdout, b"")
+            with open(out, "rb") as f:
+                return f.read()
+
+        default = encode("default.jpg")
+        for options in (["-R", 2], ["-R", 0], ["-e", 2], ["-K", "3.4028235e38"]):
+            with self.subTest(options=options):
+                self.assertEqual(encode("same.jpg", *options), default)
+        self.assertNotEqual(encode("full.jpg", "-R", 1), default)
+        result = self.gainpair("-m", 0, "-p", hdr, "-a", 0, "-w", W, "-h", H, "-K", "3.4028236e38",
+                               "-z", self.path("inf.jpg"))
+        self.fails(result, "infinite")
+        self.assertFalse(os.path.exists(self.path("inf.jpg")))
 
     def test_sdr_jpeg_as_intent(self):
         hdr = self.write("hdr.raw", rgba1010102(W, H))
@@ -433,6 +466,27 @@ class BadInputTest(GainpairCase):
         self.assertIn(result.returncode, (0, FAILED))
         self.assertNotIn(b"Sanitizer", result.stderr)
         self.assertNotIn(b"runtime error", result.stderr)
+
+    def test_headers_declaring_huge_images_are_refused_before_decoding(self):
+        # The library refuses images above 8192 x 8192 when it probes them, which bounds what a
+        # decode of a small hostile file can allocate.
+        with open(self.encode_hdr(), "rb") as f:
+            data = bytearray(f.read())
+        starts = [m.start() for m in re.finditer(b"\xff\xd8\xff", bytes(data))]
+        self.assertEqual(len(starts), 2)  # the base image and the gain-map image
+        for image, start in enumerate(starts):
+            patched = bytearray(data)
+            at = start + 2
+            while patched[at + 1] not in (0xC0, 0xC1, 0xC2):
+                at += 2 + struct.unpack(">H", patched[at + 2:at + 4])[0]
+            struct.pack_into(">HH", patched, at + 5, 60000, 60000)
+            path = self.write("huge%d.jpg" % image, bytes(patched))
+            for options in (["-P"], ["-O", 4, "-o", 0, "-z", self.path("huge.raw")]):
+                with self.subTest(image=image, options=options):
+                    result = self.gainpair("-m", 1, "-j", path, *options)
+                    self.fails(result, "60000")
+                    self.assertEqual(result.stdout, b"")
+                    self.assertFalse(os.path.exists(self.path("huge.raw")))
 
     def test_a_fifo_without_writer_is_read_as_empty_without_waiting(self):
         fifo = self.path("fifo")
