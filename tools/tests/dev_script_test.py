@@ -43,6 +43,13 @@ class DevScript(lumra_test.ProgramTestCase):
             self.assertSucceeds(result, " ".join(args))
             self.assertIn(want, self.configure_lines()[-1].split(), args)
 
+    def test_fuzz_refuses_bad_options_before_configuring(self):
+        for args in (["--seconds", "0"], ["--jobs", "two"], ["--seconds"], ["--fork=4"]):
+            result = lumra_test.run([self.dev, "fuzz", *args], env=self.env, cwd=self.repo)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertIn(b"dev: error:", result.stderr, args)
+        self.assertFalse(os.path.exists(self.log), "cmake ran")
+
     def test_rewriting_the_script_during_a_run_does_not_derail_it(self):
         run = subprocess.Popen([self.dev, "exec", "sleep", "1"], env=self.env, cwd=self.repo,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
