@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ovogain: makes an SDR rendering (8-bit sRGB PNG) and an HDR rendering (16-bit PNG, BT.2020 with
-# PQ, highlights up to 4x SDR white) of one scene, combines them into an AVIF file with a gain
+# PQ, a sun up to 8x SDR white) of one scene, combines them into an AVIF file with a gain
 # map, prints its gain-map metadata, tone-maps it back to each rendering (PSNR against the source
 # by ImageMagick), swaps its base and extracts the gain map; prints sizes and times per step.
 set -euo pipefail
