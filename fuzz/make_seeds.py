@@ -23,7 +23,8 @@ import jxl_fixture  # noqa: E402
 import lumra_test  # noqa: E402
 
 CORPUS = os.path.join(HERE, "corpus")
-OPTION_TARGETS = {"avif_png_read", "avif_jpeg_read", "jxl_decode"}
+OPTION_TARGETS = {"avif_png_read", "avif_jpeg_read", "jxl_decode", "ovogain_values",
+                  "dialogs_path_utils"}
 
 
 # --- builders --------------------------------------------------------------------------------------
@@ -404,6 +405,80 @@ def cmdline_seeds(c):
         c.add("zelldec_cmdline", name, argv(*words))
 
 
+def app_seeds(c):
+    """ovogain, gainpair and Lumra-dialogs: command lines, option values, text files, raw inputs."""
+    def argv(*words):
+        return b"\0".join(w.encode() for w in words)
+    ovogain = [
+        ("combine", ["combine", "base.png", "alt.png", "out.avif", "--downscaling", "2", "--qgain-map",
+                     "80", "--depth-gain-map", "10", "--yuv-gain-map", "420", "--max-headroom", "3.5",
+                     "--cicp-base", "1/13/6", "--clli-alternate", "1000,400", "--grid", "2x2", "-j", "all"]),
+        ("convert", ["convert", "in.jpg", "out.avif", "--swap-base", "--cicp", "9/16/9", "-q", "70",
+                     "-s", "8", "--depth", "10", "-y", "444", "--ignore-profile"]),
+        ("tonemap", ["tonemap", "in.avif", "out.png", "--headroom", "1.5", "--cicp-output", "1/13/1",
+                     "--clli", "203,100", "--jobs", "2"]),
+        ("swapbase", ["swapbase", "in.avif", "out.avif", "--qcolor", "90", "--qalpha", "100"]),
+        ("extract_print", ["extractgainmap", "in.avif", "gm.avif", "--speed", "10"]),
+        ("printmetadata", ["printmetadata", "in.avif"]),
+        ("help", ["combine", "--help"]),
+    ]
+    for name, words in ovogain:
+        c.add("ovogain_cmdline", name, argv(*words))
+    # Option byte: low three bits pick the converter (5..7: the splitter), then separator, count.
+    for n, (text, option) in enumerate([("420", 0), ("1/13/6", 1), ("1000,400", 2), ("4x3", 3),
+                                        ("all", 4), ("12", 4), (" 1/ 2/3", 5 | (0 << 3) | (3 << 5)),
+                                        ("70000,1", 6 | (1 << 3) | (2 << 5)), ("-2x3", 7 | (2 << 3) | (2 << 5))]):
+        c.add("ovogain_values", "v%02d" % n, text.encode(), option)
+    gainpair = [
+        ("encode_raw", ["-m", "0", "-p", "hdr.raw", "-y", "sdr.raw", "-w", "64", "-h", "48", "-a", "5",
+                        "-b", "3", "-C", "1", "-c", "0", "-t", "2", "-q", "97", "-e", "1", "-z", "out.jpg"]),
+        ("encode_tuning", ["-m", "0", "-p", "hdr.raw", "-w", "16", "-h", "16", "-s", "2", "-Q", "90", "-G",
+                           "1.5", "-M", "0", "-D", "0", "-k", "1.0", "-K", "8", "-L", "1000", "-R", "1"]),
+        ("encode_jpegs", ["-m", "0", "-i", "sdr.jpg", "-g", "gm.jpg", "-f", "meta.cfg", "-x", "exif.bin"]),
+        ("decode", ["-m", "1", "-j", "in.jpg", "-o", "3", "-O", "3", "-u", "0", "-P", "-f", "out.cfg"]),
+        ("refused", ["-m", "1", "-X", "-j"]),
+    ]
+    for name, words in gainpair:
+        c.add("gainpair_cmdline", name, argv(*words))
+    c.add("gainpair_metadata", "uniform", b"--maxContentBoost 4.0\n--minContentBoost 1.0\n--gamma 1.0\n"
+          b"--offsetSdr 0.015625\n--offsetHdr 0.015625\n--hdrCapacityMin 1.0\n--hdrCapacityMax 4.0\n"
+          b"--useBaseColorSpace 1\n")
+    c.add("gainpair_metadata", "per_channel", b"--maxContentBoost 4 3.5 3\n--gamma 1 1.1 0.9\n"
+          b"--unknownKey 2\nnot a setting\n--hdrCapacityMax nan\n--useBaseColorSpace 3e9\n")
+    # Loader byte, width and height (little-endian int16), then the file.
+    def raw(loader, width, height, body):
+        return bytes([loader]) + struct.pack("<hh", width, height) + body
+    c.add("gainpair_raw", "p010_4x2", raw(0, 4, 2, bytes(4 * 2 * 2 + 2 * 1 * 4)))
+    c.add("gainpair_raw", "rgba1010102_2x2", raw(1, 2, 2, bytes(range(16))))
+    c.add("gainpair_raw", "f16_1x1_short", raw(2, 1, 1, bytes(5)))
+    c.add("gainpair_raw", "yuv420_4x2_full", raw(0x83, 4, 2, bytes(8 + 2 + 2)))
+    c.add("gainpair_raw", "rgba8888_large_empty", raw(4, 4096, 4096, b""))
+    c.add("gainpair_raw", "jpeg_whole", raw(5, 0, 0, b"\xff\xd8\xff\xd9"))
+    c.add("gainpair_raw", "exif_whole", raw(8, 0, 0, b"Exif\0\0II*\0"))
+    dialogs = [
+        ("info", ["--info", "--title=Done", "--text", "All files <b>written</b>", "--width", "300",
+                  "--no-wrap", "--timeout=5", "--ok-label", "Fine"]),
+        ("progress", ["--progress", "--percentage=20", "--pulsate", "--auto-close", "--no-cancel"]),
+        ("files", ["--file-selection", "--save", "--confirm-overwrite", "--filename=/tmp/a.png",
+                   "--file-filter", "Images | *.png *.jpg", "--multiple", "--separator", ";"]),
+        ("list", ["--list", "--checklist", "--column", "On", "--column=Name", "--print-column=all",
+                  "--hide-column", "1", "--hide-header", "TRUE", "a", "FALSE", "b"]),
+        ("scale", ["--scale", "--value", "5", "--min-value=-10", "--max-value", "10", "--step", "0.5"]),
+        ("entry_help", ["--entry", "--entry-text", "x", "--hide-text", "--help"]),
+    ]
+    for name, words in dialogs:
+        c.add("dialogs_cmdline", name, argv(*words))
+    c.add("dialogs_settings", "theme", b"[General]\nTheme=Dark\nMultiUser=false\n\n[GUI]\n"
+          b"FontFamily=Sans\nFontSize=12\n\n[Theme Colors]\nBackground=30;30;30;\n"
+          b"Foreground=200;200;200;\nHighlight=255;128;0;\n")
+    c.add("dialogs_settings", "odd_values", b"# comment\n[General]\nMultiUser=maybe\n[Theme Colors]\n"
+          b"Background=1;2\nForeground=2147483647;-2147483648;0;9\n[GUI]\nFontSize=x\n")
+    for n, (text, option) in enumerate([(b"photos/a.tar.gz", 0), (b"/a/b.c/", 0), (b"name. x", 0),
+                                        (b"/tmp/a/b\0/tmp/a", 1), (b"/proc/self/exe", 2), (b"/tmp", 3),
+                                        (b"caf\xe9.jpg\0\xff\xfe", 4)]):
+        c.add("dialogs_path_utils", "p%02d" % n, text, option)
+
+
 def main():
     if not lumra_test.BIN or not os.path.exists(lumra_test.program("ovoenc")):
         sys.exit("set LUMRA_BIN to a build's bin/ folder (with ovoenc, zelldec and zellfixture)")
@@ -422,6 +497,7 @@ def main():
         jxl_seeds(c)
         text_seeds(c)
         cmdline_seeds(c)
+        app_seeds(c)
     for target, total in sorted(c.counts.items()):
         print("%-24s %6d bytes" % (target, total))
 
