@@ -5,8 +5,18 @@
 #include <string>
 #include <vector>
 
+#include <giomm/init.h>
+#include <glibmm/init.h>
+
 #include "dialogs/args.h"
 #include "fuzz/fuzz_support.h"
+
+// The program sets up glibmm and giomm at start-up, before any of this runs.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  Glib::init();
+  Gio::init();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumra::fuzz::Argv args("Lumra-dialogs", data, size);

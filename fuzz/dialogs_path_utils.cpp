@@ -6,8 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include <giomm/init.h>
+#include <glibmm/init.h>
+
 #include "dialogs/path_utils.h"
 #include "fuzz/fuzz_support.h"
+
+// The program sets up glibmm and giomm at start-up, before any of this runs.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  Glib::init();
+  Gio::init();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const lumra::fuzz::OptionsAndInput in = lumra::fuzz::SplitTrailingOptions(data, size);

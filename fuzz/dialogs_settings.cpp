@@ -3,8 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <giomm/init.h>
+#include <glibmm/init.h>
+
 #include "dialogs/settings.h"
 #include "fuzz/fuzz_support.h"
+
+// The program sets up glibmm and giomm at start-up, before any of this runs.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  Glib::init();
+  Gio::init();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumra::fuzz::MemoryFile file(data, size);
