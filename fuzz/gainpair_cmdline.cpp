@@ -1,8 +1,7 @@
-// gainpair's option reader over its whole option table, with argv split from the fuzzer's bytes
-// at NUL bytes, read to the end or to the first refused word as the program does.
+// gainpair's command line over its whole option table, with argv split from the fuzzer's bytes at
+// NUL bytes: the reader and the values it stores in the run record, as the program reads them.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "fuzz/fuzz_support.h"
 #include "gainpair/gainpair_input.h"
@@ -12,15 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   optind_s = 1;
   optarg_s = nullptr;
   optopt_s = 0;
-  int letter;
-  while ((letter = getopt_s(args.argc(), args.argv(), kGainpairOptions)) != -1) {
-    if (letter == '?') {
-      usage(args.argv()[0]);
-      break;
-    }
-    // Every value the reader hands out is a word of the list, read as the program reads it.
-    if (optarg_s != nullptr) (void)std::atoi(optarg_s);
-    if (optind_s > args.argc()) __builtin_trap();
-  }
+  GainpairInput run;
+  int mode = -1, computePsnr = 0;
+  (void)ReadCommandLine(args.argc(), args.argv(), &run, &mode, &computePsnr);
+  if (optind_s > args.argc()) __builtin_trap();  // the reader never reads past the list
   return 0;
 }

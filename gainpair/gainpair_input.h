@@ -137,6 +137,10 @@ class GainpairInput {
   bool sameSizeAsDecoded(const uhdr_raw_image& input);
 };
 
+// Reads every option of the command line into the run record, the mode and the PSNR request, as
+// atoi and atof read them; false after printing the usage for a refused word.
+bool ReadCommandLine(int argc, char* argv[], GainpairInput* run, int* mode, int* computePsnr);
+
 // Opens an input file for binary reading without waiting for a writer when it is a FIFO (one
 // with none reads as empty); null when it cannot be opened.
 FILE* OpenInput(const char* path);

@@ -1,30 +1,9 @@
 // gainpair: encodes Ultra HDR JPEGs (an SDR JPEG with a gain map and its metadata) from raw HDR
 // and SDR buffers, JPEGs and a metadata file, optionally measuring the PSNR of the result; decodes
 // them into one raw RGBA buffer, optionally saving or only printing the gain-map metadata.
-#include <cfloat>
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
 
 #include "gainpair/gainpair_input.h"
-
-namespace {
-
-// atof's double narrowed to float. A value that rounds beyond float's range becomes an infinity of
-// the same sign (the library then refuses it) rather than an undefined conversion; one that rounds
-// to the largest finite float (3.4028235e38 among them) stays that float, so it still means "not
-// given" for -K.
-float ToFloat(const char* text) {
-  // FLT_MAX plus half a unit in its last place: from here on, rounding to float gives infinity.
-  constexpr double kFloatOverflow = 0x1.ffffffp127;
-  const double value = std::atof(text);
-  if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow) {
-    return std::copysign(INFINITY, value);
-  }
-  return static_cast<float>(value);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc <= 1) {
@@ -34,45 +13,7 @@ int main(int argc, char* argv[]) {
   // The options go straight into the encoder's run record, whose defaults are the options'.
   GainpairInput run;
   int mode = -1, computePsnr = 0;
-  int letter;
-  while ((letter = getopt_s(argc, argv, kGainpairOptions)) != -1) {
-    switch (letter) {
-      case 'p': run.hdrRawPath = optarg_s; break;
-      case 'y': run.sdrRawPath = optarg_s; break;
-      case 'i': run.sdrJpegPath = optarg_s; break;
-      case 'g': run.gainMapJpegPath = optarg_s; break;
-      case 'f': run.metadataPath = optarg_s; break;
-      case 'x': run.exifPath = optarg_s; break;
-      case 'j': run.ultraHdrPath = optarg_s; break;
-      case 'z': run.outputPath = optarg_s; break;
-      case 'w': run.width = std::atoi(optarg_s); break;
-      case 'h': run.height = std::atoi(optarg_s); break;
-      case 'a': run.hdrFormat = std::atoi(optarg_s); break;
-      case 'b': run.sdrFormat = std::atoi(optarg_s); break;
-      case 'C': run.hdrGamut = std::atoi(optarg_s); break;
-      case 'c': run.sdrGamut = std::atoi(optarg_s); break;
-      case 't': run.hdrTransfer = std::atoi(optarg_s); break;
-      case 'q': run.baseQuality = std::atoi(optarg_s); break;
-      case 'o': run.outTransfer = std::atoi(optarg_s); break;
-      case 'O': run.outFormat = std::atoi(optarg_s); break;
-      case 'm': mode = std::atoi(optarg_s); break;
-      case 'e': computePsnr = std::atoi(optarg_s); break;
-      case 'R': run.hdrFullRange = std::atoi(optarg_s) == 1; break;
-      case 's': run.gainMapScale = std::atoi(optarg_s); break;
-      case 'M': run.multiChannel = std::atoi(optarg_s) == 1; break;
-      case 'Q': run.gainMapQuality = std::atoi(optarg_s); break;
-      case 'G': run.gainMapGamma = ToFloat(optarg_s); break;
-      case 'u': run.useGpu = std::atoi(optarg_s) == 1; break;
-      case 'D': run.preset = std::atoi(optarg_s); break;
-      case 'k': run.minBoost = ToFloat(optarg_s); break;
-      case 'K': run.maxBoost = ToFloat(optarg_s); break;
-      case 'L': run.targetPeakNits = ToFloat(optarg_s); break;
-      case 'P': run.probeOnly = true; break;
-      default:  // '?' (the reason was printed) or ':', which the reader lets through as a letter
-        usage(argv[0]);
-        return -1;
-    }
-  }
+  if (!ReadCommandLine(argc, argv, &run, &mode, &computePsnr)) return -1;
 
   if (mode != 0 && mode != 1) {
     std::cerr << "did not receive valid mode of operation " << mode << std::endl;
