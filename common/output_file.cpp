@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/standard_output.h"
+
 namespace lumra {
 
 OutputFile::~OutputFile() { Discard(); }
@@ -51,7 +53,12 @@ bool OutputFile::Write(const void* data, size_t size) {
 bool OutputFile::Close() {
   if (file_ == nullptr) return false;
   bool ok = !failed_;
-  if (fflush(file_) != 0 || ferror(file_)) ok = false;
+  if (file_ == stdout) {
+    // The shared check, so that a failure reported here is not reported again at exit.
+    if (!StandardOutputWritten()) ok = false;
+  } else if (fflush(file_) != 0 || ferror(file_)) {
+    ok = false;
+  }
   if (owned_) {
     if (fclose(file_) != 0) ok = false;
   }

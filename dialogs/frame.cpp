@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <glibmm/main.h>
 #include <pango/pango.h>
 
+#include "common/standard_output.h"
 #include "dialogs/text.h"
 
 namespace lumra::dialogs {
@@ -94,8 +96,12 @@ int exitStatus(int response, bool yesAccepted) {
 namespace {
 
 int answerWritten(bool printed) {
-  if (printed && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "Lumra-dialogs: cannot write the answer: %s\n", std::strerror(errno));
+  const int printError = errno;  // a failed printf's own reason
+  std::string reason;
+  const bool written = lumra::StandardOutputWritten(&reason);
+  if (printed && written) return 0;
+  if (!printed) reason = std::strerror(printError);
+  std::fprintf(stderr, "Lumra-dialogs: cannot write the answer: %s\n", reason.c_str());
   return 255;
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/checked_size.h"
 #include "common/output_file.h"
+#include "common/standard_output.h"
 #include "gainpair/gainpair_input.h"
 
 namespace {
@@ -229,7 +230,7 @@ bool GainpairInput::decode() {
       std::cout << "Ultra HDR Image: Yes " << std::endl;
       std::cout << "GainMap Metadata: " << std::endl;
       writeGainMapMetadataToFile(metadata, std::cout);
-      if (!std::cout) {
+      if (!lumra::StandardOutputWritten()) {
         std::cerr << "unable to write to standard output" << std::endl;
         return false;
       }

@@ -15,6 +15,7 @@
 #include "apps/ovogain/swapbase_command.h"
 #include "apps/ovogain/tonemap_command.h"
 #include "avif/io/dump.h"
+#include "common/standard_output.h"
 
 namespace avif {
 namespace {
@@ -137,4 +138,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace avif
 
-int main(int argc, char** argv) { return avif::Main(argc, argv); }
+int main(int argc, char** argv) {
+  lumra::CheckStandardOutputAtExit("ovogain", 1);
+  return avif::Main(argc, argv);
+}

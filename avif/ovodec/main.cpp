@@ -2,8 +2,10 @@
 // files), or prints what it holds.
 #include "avif/ovodec/decode_run.h"
 #include "avif/ovodec/options.h"
+#include "common/standard_output.h"
 
 int main(int argc, char** argv) {
+  lumra::CheckStandardOutputAtExit("ovodec", 1);
   ovodecOptions options;
   switch (ovodecParseOptions(argc, argv, &options)) {
     case ovodecParseOutcome::kExitOK:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_output.h"
 #include "jxl/extras/codec.h"
 #include "jxl/tools/cmdline.h"
 #include "jxl/tools/codec_config.h"
@@ -142,4 +143,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace jpegxl::tools
 
-int main(int argc, char** argv) { return jpegxl::tools::Run(argc, argv); }
+int main(int argc, char** argv) {
+  lumra::CheckStandardOutputAtExit("zelldec", 1);
+  return jpegxl::tools::Run(argc, argv);
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_output.h"
 #include "jxl/extras/codec.h"
 #include "jxl/extras/dec/pnm.h"
 #include "jxl/extras/packed_image.h"
@@ -257,4 +258,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace jpegxl::tools
 
-int main(int argc, char** argv) { return jpegxl::tools::Run(argc, argv); }
+int main(int argc, char** argv) {
+  lumra::CheckStandardOutputAtExit("zellenc", 1);
+  return jpegxl::tools::Run(argc, argv);
+}

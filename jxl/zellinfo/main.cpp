@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/standard_output.h"
 #include "jxl/zellinfo/file_report.h"
 
 namespace {
@@ -28,6 +29,7 @@ bool IsHelpFlag(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumra::CheckStandardOutputAtExit("zellinfo", 255);
   if (argc < 2) {
     PrintUsage(argc > 0 ? argv[0] : "zellinfo");
     return 2;
