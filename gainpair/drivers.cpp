@@ -25,9 +25,27 @@ struct DecoderRelease {
 using Encoder = std::unique_ptr<uhdr_codec_private_t, EncoderRelease>;
 using Decoder = std::unique_ptr<uhdr_codec_private_t, DecoderRelease>;
 
-// True when the library refused the call; its detail text, when it has one, goes to stderr.
-bool Refused(const uhdr_error_info_t& status) {
+// The name the library's header gives an error code, for a message that still says something
+// when the library leaves its detail text empty.
+std::string ErrorName(uhdr_codec_err_t code) {
+  switch (code) {
+    case UHDR_CODEC_OK: return "UHDR_CODEC_OK";
+    case UHDR_CODEC_ERROR: return "UHDR_CODEC_ERROR";
+    case UHDR_CODEC_UNKNOWN_ERROR: return "UHDR_CODEC_UNKNOWN_ERROR";
+    case UHDR_CODEC_INVALID_PARAM: return "UHDR_CODEC_INVALID_PARAM";
+    case UHDR_CODEC_MEM_ERROR: return "UHDR_CODEC_MEM_ERROR";
+    case UHDR_CODEC_INVALID_OPERATION: return "UHDR_CODEC_INVALID_OPERATION";
+    case UHDR_CODEC_UNSUPPORTED_FEATURE: return "UHDR_CODEC_UNSUPPORTED_FEATURE";
+    default: return "error code " + std::to_string(EnumValue(code));
+  }
+}
+
+// True when the library refused `step` (a lower-case phrase such as "encoding"). The refusal is
+// always worded as the step and the error code, since the library often gives no detail or only
+// a bare number; a detail it does give follows on its own line, unchanged.
+bool Refused(const uhdr_error_info_t& status, const char* step) {
   if (status.error_code == UHDR_CODEC_OK) return false;
+  std::cerr << step << " failed: " << ErrorName(status.error_code) << std::endl;
   if (status.has_detail) {
     std::cerr << std::string(status.detail, strnlen(status.detail, sizeof status.detail))
               << std::endl;
@@ -141,42 +159,58 @@ bool GainpairInput::encode() {
     return false;
   }
   uhdr_codec_private_t* enc = encoder.get();
-  if (hdrRawPath != nullptr && Refused(uhdr_enc_set_raw_image(enc, hdr.image, UHDR_HDR_IMG))) {
+  if (hdrRawPath != nullptr &&
+      Refused(uhdr_enc_set_raw_image(enc, hdr.image, UHDR_HDR_IMG), "setting the hdr raw image")) {
     return false;
   }
-  if (sdrRawPath != nullptr && Refused(uhdr_enc_set_raw_image(enc, sdr.image, UHDR_SDR_IMG))) {
+  if (sdrRawPath != nullptr &&
+      Refused(uhdr_enc_set_raw_image(enc, sdr.image, UHDR_SDR_IMG), "setting the sdr raw image")) {
     return false;
   }
   if (sdrJpegPath != nullptr &&
-      Refused(uhdr_enc_set_compressed_image(enc, &sdrJpeg, withGainMap ? UHDR_BASE_IMG : UHDR_SDR_IMG))) {
+      Refused(uhdr_enc_set_compressed_image(enc, &sdrJpeg,
+                                            withGainMap ? UHDR_BASE_IMG : UHDR_SDR_IMG),
+              "setting the sdr jpeg")) {
     return false;
   }
-  if (withGainMap && Refused(uhdr_enc_set_gainmap_image(enc, &gainMapJpeg, &gainMapMetadata))) {
+  if (withGainMap && Refused(uhdr_enc_set_gainmap_image(enc, &gainMapJpeg, &gainMapMetadata),
+                             "setting the gain-map jpeg")) {
     return false;
   }
-  if (exifPath != nullptr && Refused(uhdr_enc_set_exif_data(enc, &exifBlock))) return false;
+  if (exifPath != nullptr &&
+      Refused(uhdr_enc_set_exif_data(enc, &exifBlock), "setting the exif data")) {
+    return false;
+  }
   const int codec = OutputCodec(outputPath);
-  if (codec >= 0 && Refused(uhdr_enc_set_output_format(enc, static_cast<uhdr_codec_t>(codec)))) {
+  if (codec >= 0 && Refused(uhdr_enc_set_output_format(enc, static_cast<uhdr_codec_t>(codec)),
+                            "setting the output format")) {
     return false;
   }
-  if (Refused(uhdr_enc_set_quality(enc, baseQuality, UHDR_BASE_IMG)) ||
-      Refused(uhdr_enc_set_quality(enc, gainMapQuality, UHDR_GAIN_MAP_IMG)) ||
-      Refused(uhdr_enc_set_using_multi_channel_gainmap(enc, multiChannel ? 1 : 0)) ||
-      Refused(uhdr_enc_set_gainmap_scale_factor(enc, gainMapScale)) ||
-      Refused(uhdr_enc_set_gainmap_gamma(enc, gainMapGamma)) ||
-      Refused(uhdr_enc_set_preset(enc, AsEnum<uhdr_enc_preset_t>(preset)))) {
+  if (Refused(uhdr_enc_set_quality(enc, baseQuality, UHDR_BASE_IMG), "setting the base quality") ||
+      Refused(uhdr_enc_set_quality(enc, gainMapQuality, UHDR_GAIN_MAP_IMG),
+              "setting the gain-map quality") ||
+      Refused(uhdr_enc_set_using_multi_channel_gainmap(enc, multiChannel ? 1 : 0),
+              "setting the multi-channel gain map") ||
+      Refused(uhdr_enc_set_gainmap_scale_factor(enc, gainMapScale),
+              "setting the gain-map scale factor") ||
+      Refused(uhdr_enc_set_gainmap_gamma(enc, gainMapGamma), "setting the gain-map gamma") ||
+      Refused(uhdr_enc_set_preset(enc, AsEnum<uhdr_enc_preset_t>(preset)), "setting the preset")) {
     return false;
   }
   if ((minBoost != FLT_MIN || maxBoost != FLT_MAX) &&
-      Refused(uhdr_enc_set_min_max_content_boost(enc, minBoost, maxBoost))) {
+      Refused(uhdr_enc_set_min_max_content_boost(enc, minBoost, maxBoost),
+              "setting the content boost range")) {
     return false;
   }
   if (targetPeakNits != -1.0f &&
-      Refused(uhdr_enc_set_target_display_peak_brightness(enc, targetPeakNits))) {
+      Refused(uhdr_enc_set_target_display_peak_brightness(enc, targetPeakNits),
+              "setting the target display peak brightness")) {
     return false;
   }
-  if (useGpu && Refused(uhdr_enable_gpu_acceleration(enc, 1))) return false;
-  if (Refused(uhdr_encode(enc))) return false;
+  if (useGpu && Refused(uhdr_enable_gpu_acceleration(enc, 1), "enabling gpu acceleration")) {
+    return false;
+  }
+  if (Refused(uhdr_encode(enc), "encoding")) return false;
 
   const uhdr_compressed_image* stream = uhdr_get_encoded_stream(enc);
   if (stream == nullptr || stream->data == nullptr || stream->data_sz == 0) {
@@ -212,13 +246,17 @@ bool GainpairInput::decode() {
     return false;
   }
   uhdr_codec_private_t* dec = decoder.get();
-  if (Refused(uhdr_dec_set_image(dec, &ultraHdrImage)) ||
-      Refused(uhdr_dec_set_out_color_transfer(dec, AsEnum<uhdr_color_transfer_t>(outTransfer))) ||
-      Refused(uhdr_dec_set_out_img_format(dec, AsEnum<uhdr_img_fmt_t>(outFormat)))) {
+  if (Refused(uhdr_dec_set_image(dec, &ultraHdrImage), "setting the ultra hdr image") ||
+      Refused(uhdr_dec_set_out_color_transfer(dec, AsEnum<uhdr_color_transfer_t>(outTransfer)),
+              "setting the output transfer") ||
+      Refused(uhdr_dec_set_out_img_format(dec, AsEnum<uhdr_img_fmt_t>(outFormat)),
+              "setting the output image format")) {
     return false;
   }
-  if (useGpu && Refused(uhdr_enable_gpu_acceleration(dec, 1))) return false;
-  if (Refused(uhdr_dec_probe(dec))) return false;
+  if (useGpu && Refused(uhdr_enable_gpu_acceleration(dec, 1), "enabling gpu acceleration")) {
+    return false;
+  }
+  if (Refused(uhdr_dec_probe(dec), "probing")) return false;
 
   if (probeOnly || (decodeMode && metadataPath != nullptr)) {
     const uhdr_gainmap_metadata* metadata = uhdr_dec_get_gainmap_metadata(dec);
@@ -251,7 +289,7 @@ bool GainpairInput::decode() {
     }
   }
 
-  if (Refused(uhdr_decode(dec))) return false;
+  if (Refused(uhdr_decode(dec), "decoding")) return false;
   const uhdr_raw_image* image = uhdr_get_decoded_image(dec);
   if (image == nullptr || image->planes[0] == nullptr) {
     std::cerr << "the decoder returned no decoded image" << std::endl;

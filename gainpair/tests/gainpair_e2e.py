@@ -467,6 +467,40 @@ class BadInputTest(GainpairCase):
         self.assertNotIn(b"Sanitizer", result.stderr)
         self.assertNotIn(b"runtime error", result.stderr)
 
+    def test_library_refusals_without_detail_name_the_step_and_the_code(self):
+        # The library refuses these files with no detail text, or with a bare number, so our own
+        # line must come first and say which call failed.
+        sdr, gray = self.path("sdr.jpg"), self.path("gray.jpg")
+        lt.magick("-size", "%dx%d" % (W, H), "gradient:red-blue", sdr)
+        lt.magick("-size", "%dx%d" % (W, H), "xc:gray", gray)
+        with open(sdr, "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:6], b"\xff\xd8\xff\xe0\x00\x10")  # SOI, then a 16-byte APP0
+        app0_32768 = self.write("app0-32768.jpg", data[:4] + struct.pack(">H", 32768) + data[6:])
+        cut_in_app0 = self.write("cut-in-app0.jpg", data[:10])
+        with open(gray, "rb") as f:
+            gain_map_cut_in_app0 = self.write("gm-cut-in-app0.jpg", f.read()[:10])
+        hdr = self.write("hdr.raw", rgba1010102(W, H))
+        metadata = self.write("m.cfg", b"--maxContentBoost 4\n--minContentBoost 1\n--gamma 1\n"
+                                       b"--hdrCapacityMin 1\n--hdrCapacityMax 4\n")
+        encode = ["-m", 0, "-w", W, "-h", H]
+        cases = [
+            (encode + ["-p", hdr, "-i", app0_32768], "setting the sdr jpeg failed: UHDR_CODEC_INVALID_PARAM"),
+            (encode + ["-p", hdr, "-i", cut_in_app0], "setting the sdr jpeg failed: UHDR_CODEC_INVALID_PARAM"),
+            (encode + ["-i", sdr, "-g", gain_map_cut_in_app0, "-f", metadata],
+             "setting the gain-map jpeg failed: UHDR_CODEC_INVALID_PARAM"),
+            (["-m", 1, "-j", app0_32768], "probing failed: UHDR_CODEC_ERROR"),
+            (["-m", 1, "-j", cut_in_app0], "probing failed: UHDR_CODEC_ERROR"),
+        ]
+        out = self.path("out.bin")
+        for options, line in cases:
+            with self.subTest(options=options):
+                result = self.gainpair(*options, "-z", out)
+                self.fails(result)
+                self.assertEqual(text(result.stderr).split("\n")[0], line)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(out))
+
     def test_headers_declaring_huge_images_are_refused_before_decoding(self):
         # The library refuses images above 8192 x 8192 when it probes them, which bounds what a
         # decode of a small hostile file can allocate.
