@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -43,11 +45,22 @@ bool toInt32(const std::string& text, int32_t& out) {
   return true;
 }
 
+// strtod's acceptance rule, finite values only: the toolkit's ranges and increments cannot take an
+// infinity or a NaN.
 bool toDouble(const std::string& text, double& out) {
   if (text.empty()) return false;
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
-  return *end == '\0';
+  return *end == '\0' && std::isfinite(out);
+}
+
+// The largest width or height a window can have.
+constexpr int32_t kMaxWindowSize = 32767;
+
+std::string formatNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
 }
 
 class Reader {
@@ -76,9 +89,9 @@ class Reader {
         {"ok-label", &a.okLabel},    {"cancel-label", &a.cancelLabel},
         {"filename", &a.filename},   {"separator", &a.separator},
         {"entry-text", &a.entryText}};
-    const std::map<std::string, int32_t*> integers = {
-        {"width", &a.width}, {"height", &a.height}, {"timeout", &a.timeout},
-        {"percentage", &a.percentage}};
+    const std::map<std::string, int32_t*> integers = {{"timeout", &a.timeout},
+                                                      {"percentage", &a.percentage}};
+    const std::map<std::string, int32_t*> sizes = {{"width", &a.width}, {"height", &a.height}};
     const std::map<std::string, double*> numbers = {
         {"value", &a.value}, {"min-value", &a.minValue}, {"max-value", &a.maxValue},
         {"step", &a.step}};
@@ -121,8 +134,12 @@ class Reader {
           *s->second = toUtf8(string());
         } else if (auto n = integers.find(name_); n != integers.end()) {
           *n->second = integer();
+        } else if (auto n = sizes.find(name_); n != sizes.end()) {
+          *n->second = windowSize();
         } else if (auto d = numbers.find(name_); d != numbers.end()) {
           *d->second = number();
+          // The page increment is ten steps; it must stay finite too.
+          if (name_ == "step" && !std::isfinite(10 * a.step)) throw invalidNumber();
         } else if (name_ == "file-filter") {
           a.fileFilters.push_back(toUtf8(string()));
         } else if (name_ == "column") {
@@ -153,6 +170,11 @@ class Reader {
       return result;
     }
     if (a.kind == None) result.action = CommandLine::Action::NoKind;
+    if (a.kind == Scale && a.minValue > a.maxValue) {
+      result.action = CommandLine::Action::Error;
+      result.message = "the minimum value " + formatNumber(a.minValue) +
+                       " is greater than the maximum value " + formatNumber(a.maxValue);
+    }
     return result;
   }
 
@@ -176,23 +198,34 @@ class Reader {
   }
 
   int32_t integer() {
-    const std::string v = string();
+    value_ = string();
     int32_t out = 0;
-    if (!toInt32(v, out)) throw ParseError{"invalid number for --" + name_ + ": " + v};
+    if (!toInt32(value_, out)) throw invalidNumber();
     return out;
   }
 
+  // Negative sizes keep their meaning (left to the toolkit); a window cannot be wider or higher.
+  int32_t windowSize() {
+    const int32_t size = integer();
+    if (size > kMaxWindowSize) throw invalidNumber();
+    return size;
+  }
+
   double number() {
-    const std::string v = string();
+    value_ = string();
     double out = 0.0;
-    if (!toDouble(v, out)) throw ParseError{"invalid number for --" + name_ + ": " + v};
+    if (!toDouble(value_, out)) throw invalidNumber();
     return out;
   }
+
+  // About the value just read.
+  ParseError invalidNumber() const { return ParseError{"invalid number for --" + name_ + ": " + value_}; }
 
   const std::vector<std::string>& words_;
   size_t i_ = 0;
   std::string name_;
   std::string attached_;
+  std::string value_;  // the last value read as a number
   bool hasValue_ = false;
 };
 

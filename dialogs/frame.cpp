@@ -1,5 +1,6 @@
 #include "dialogs/frame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,7 +59,10 @@ void setupTimeout(Gtk::Dialog& dialog, const Args& args) {
 
 void applyFrame(Gtk::Window& window, const Args& args, const char* defaultTitle) {
   window.set_title(args.title.empty() ? Glib::ustring(defaultTitle) : args.title);
-  if (args.width > 0 || args.height > 0) window.set_default_size(args.width, args.height);
+  // Any negative size leaves that dimension to the toolkit, which itself takes only -1 for that.
+  if (args.width > 0 || args.height > 0) {
+    window.set_default_size(std::max(args.width, -1), std::max(args.height, -1));
+  }
   window.set_position(Gtk::WIN_POS_CENTER);
 }
 

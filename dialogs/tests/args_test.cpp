@@ -48,7 +48,7 @@ TEST(DialogsArgs, ValuesAttachedOrNext) {
   const CommandLine line =
       read({"--list", "--title", "--text", "--width=12", "--height", " 40", "--timeout=-3", "--column=a",
             "--column", "b", "--hide-column=2", "--hide-column=7", "--print-column=ALL", "--separator=;",
-            "--value=0x10", "--min-value=-1e2", "--max-value=inf", "--step=.5", "--file-filter=A|*.a",
+            "--value=0x10", "--min-value=-1e2", "--max-value=1e300", "--step=.5", "--file-filter=A|*.a",
             "--file-filter", "B", "--multiple", "--no-wrap", "--icon-name", "x", "--auto-kill", "--modal"});
   ASSERT_EQ(line.action, Action::Run) << line.message;
   const Args& a = line.args;
@@ -63,7 +63,7 @@ TEST(DialogsArgs, ValuesAttachedOrNext) {
   EXPECT_EQ(a.separator, ";");
   EXPECT_EQ(a.value, 16.0);
   EXPECT_EQ(a.minValue, -100.0);
-  EXPECT_TRUE(std::isinf(a.maxValue));
+  EXPECT_EQ(a.maxValue, 1e300);
   EXPECT_EQ(a.step, 0.5);
   EXPECT_EQ(a.fileFilters, (std::vector<Glib::ustring>{"A|*.a", "B"}));
   EXPECT_TRUE(a.multiple);
@@ -97,6 +97,17 @@ TEST(DialogsArgs, ErrorsWithTheirTexts) {
       {{"--info", "--width", "12 "}, "invalid number for --width: 12 "},
       {{"--scale", "--value=1,5"}, "invalid number for --value: 1,5"},
       {{"--scale", "--step="}, "invalid number for --step: "},
+      // Neither the toolkit's range nor its increments can take what is not finite.
+      {{"--scale", "--value=nan"}, "invalid number for --value: nan"},
+      {{"--scale", "--min-value=inf"}, "invalid number for --min-value: inf"},
+      {{"--scale", "--max-value", "-Infinity"}, "invalid number for --max-value: -Infinity"},
+      {{"--scale", "--value=0x1p2000"}, "invalid number for --value: 0x1p2000"},
+      {{"--scale", "--step=1.8e307"}, "invalid number for --step: 1.8e307"},
+      {{"--scale", "--min-value=200"}, "the minimum value 200 is greater than the maximum value 100"},
+      {{"--scale", "--max-value=-1", "--min-value=0.5"},
+       "the minimum value 0.5 is greater than the maximum value -1"},
+      {{"--info", "--width=32768"}, "invalid number for --width: 32768"},
+      {{"--info", "--height=2147483647"}, "invalid number for --height: 2147483647"},
       {{"--list", "--hide-column=x"}, "invalid number for --hide-column: x"},
       // Values outside 32 bits are refused, not wrapped.
       {{"--info", "--width=4294967297"}, "invalid number for --width: 4294967297"},
@@ -119,11 +130,24 @@ TEST(DialogsArgs, ErrorsWithTheirTexts) {
   }
 }
 
-TEST(DialogsArgs, LimitsOfThe32BitRangeAreAccepted) {
-  const CommandLine line = read({"--info", "--width=2147483647", "--height=-2147483648"});
+TEST(DialogsArgs, SizesUpToTheLargestWindowAndAnyNegativeSizeAreAccepted) {
+  const CommandLine line = read({"--info", "--width=32767", "--height=-2147483648"});
   ASSERT_EQ(line.action, Action::Run) << line.message;
-  EXPECT_EQ(line.args.width, 2147483647);
+  EXPECT_EQ(line.args.width, 32767);
   EXPECT_EQ(line.args.height, -2147483647 - 1);
+}
+
+TEST(DialogsArgs, ScaleRangesThatStayAsTheyAre) {
+  const std::vector<std::vector<std::string>> accepted = {
+      {"--scale", "--min-value=-5.5", "--max-value=-0.5", "--value=3"},  // the value is clamped later
+      {"--scale", "--min-value=7", "--max-value=7"},
+      {"--scale", "--step=1e307", "--min-value=-1e308", "--max-value=1e308"},
+      {"--info", "--min-value=200"},  // only the scale has a range
+  };
+  for (const auto& words : accepted) {
+    const CommandLine line = read(words);
+    EXPECT_EQ(line.action, Action::Run) << words[1] << " " << line.message;
+  }
 }
 
 TEST(DialogsArgs, HelpAndVersionActWhereTheyStand) {

@@ -73,6 +73,20 @@ class ScaleTest(gui.GuiTestCase):
             d.keys(*keys)
             self.assertAnswer(d, 0, answer)
 
+    def test_extremes_that_are_accepted_reach_the_toolkit_without_complaint(self):
+        # Equal limits, the largest window beside a negative size, a huge but finite step.
+        for args, answer in ((["--min-value=5", "--max-value=5", "--value=9"], "5\n"),
+                             (["--width=32767", "--height=-5", "--value=3"], "3\n"),
+                             (["--height=32767", "--width=-2147483648", "--value=4"], "4\n"),
+                             (["--min-value=-1e300", "--max-value=1e300", "--step=1e307", "--value=-7.5"],
+                              "-7\n")):
+            d = self.start("--scale", *args)
+            d.window()
+            d.keys("Return")
+            self.assertAnswer(d, 0, answer)
+            self.assertNotIn("CRITICAL", d.stderr, args)
+            self.assertNotIn("WARNING", d.stderr, args)
+
     def test_screenshot_and_cancel(self):
         d = self.start("--scale", "--text=Quality", "--value=85")
         self.keep_screenshot(d, "scale")
