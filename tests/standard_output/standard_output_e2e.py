@@ -1,0 +1,131 @@
+"""What every program writes to standard output (reports, help texts, image bytes) either arrives
+whole or fails the run: on a full device the run fails with its failure status and says so on
+standard error; through a pipe the same bytes arrive as in a file, with status 0."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import lumra_test as lt
+
+sys.path.insert(0, os.path.join(lt.SOURCE, "apps", "ovogain", "tests"))
+import ovogain_fixtures  # noqa: E402  (the gain-map scene of the ovogain tests)
+
+W = H = 16
+
+# (program, arguments, failure status, the line on standard error when standard output is full:
+# None for the exit check's own line). Names in braces are fixture files.
+CASES = [
+    ("ovoenc", ["-h"], 1, None),
+    ("ovoenc", ["--version"], 1, None),
+    ("ovoenc", ["-s", "10", "{png}", "{out}.avif"], 1, None),  # the report lines of a conversion
+    ("ovodec", ["--help"], 1, None),
+    ("ovodec", ["--info", "{avif}"], 1, None),
+    ("ovodec", ["{avif}", "{out}.png"], 1, None),
+    ("ovogain", ["help"], 1, None),
+    ("ovogain", ["help", "tonemap"], 1, None),
+    ("ovogain", ["printmetadata", "{gainmap}"], 1, None),
+    ("ovogain", ["combine", "{sdr}", "{hdr}", "{out}.avif", "--speed", "10"], 1, None),
+    ("zellenc", ["-h", "-v", "-v", "-v", "-v"], 1, None),
+    ("zellenc", ["{png}", "-"], 1, "Could not write to file\nError: No space left on device"),
+    ("zelldec", ["-h"], 1, None),
+    ("zelldec", ["--version"], 1, None),
+    ("zelldec", ["{jxl}", "-", "--output_format", "ppm"], 1,
+     "Could not write to file\nError: No space left on device"),
+    ("zellinfo", ["{jxl}"], 255, None),
+    ("zellinfo", ["-v", "{jxl}"], 255, None),
+    ("gainpair", ["-m", "1", "-j", "{uhdr}", "-P"], 255, "unable to write to standard output\n"),
+    ("gainpair", ["-m", "0", "-p", "{p010}", "-a", "0", "-w", W, "-h", H, "-z", "{out}.jpg", "-e", "1",
+                  "-O", "5"], 255, None),  # the PSNR lines
+    ("Lumra-dialogs", ["--help"], 255, None),
+    ("Lumra-dialogs", ["--version"], 255, None),
+]
+
+
+def built(name):
+    return os.path.exists(lt.program(name))
+
+
+def flat_p010(w, h):
+    """Mid-grey 10-bit samples (<< 6): a luma plane, then interleaved chroma at half size."""
+    sample = (512 << 6).to_bytes(2, "little")
+    return sample * (w * h) + sample * (w * h // 2)
+
+
+class StandardOutputTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="lumra-stdout-")
+        cls.files = {"out": os.path.join(cls.tmp, "out")}
+
+        def path(name):
+            return os.path.join(cls.tmp, name)
+
+        def make(key, name, *command):
+            if built(command[0]):
+                result = lt.run([lt.program(command[0]), *map(str, command[1:])])
+                if result.returncode != 0:
+                    raise RuntimeError("fixture %s: %s" % (name, result.stderr.decode(errors="replace")))
+                cls.files[key] = path(name)
+
+        rows = [bytes(v for x in range(W) for v in (x * 16, y * 16, 128)) for y in range(H)]
+        with open(path("in.png"), "wb") as f:
+            f.write(lt.png_bytes(W, H, rows, 2))
+        cls.files["png"] = path("in.png")
+        cls.files["sdr"] = ovogain_fixtures.write_sdr_png(path("sdr.png"), 2 * W, 2 * H)
+        cls.files["hdr"] = ovogain_fixtures.write_hdr_png(path("hdr.png"), 2 * W, 2 * H)
+        with open(path("flat.p010"), "wb") as f:
+            f.write(flat_p010(W, H))
+        cls.files["p010"] = path("flat.p010")
+        make("avif", "in.avif", "ovoenc", "-s", 10, cls.files["png"], path("in.avif"))
+        make("gainmap", "gainmap.avif", "ovogain", "combine", cls.files["sdr"], cls.files["hdr"],
+             path("gainmap.avif"), "--speed", 10)
+        make("jxl", "in.jxl", "zellenc", cls.files["png"], path("in.jxl"))
+        make("uhdr", "uhdr.jpg", "gainpair", "-m", 0, "-p", cls.files["p010"], "-a", 0, "-w", W, "-h", H,
+             "-z", path("uhdr.jpg"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def command(self, program, args):
+        return [lt.program(program)] + [str(a).format(**self.files) for a in args]
+
+    def run_to(self, command, stdout):
+        result = subprocess.run(command, stdout=stdout, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                timeout=600, cwd=self.tmp)
+        return result.returncode, result.stdout, result.stderr.decode(errors="replace")
+
+    def test_every_mode_that_writes_to_standard_output(self):
+        ran = 0
+        for program, args, failure, message in CASES:
+            with self.subTest(program=program, args=args):
+                if not built(program):
+                    continue
+                command = self.command(program, args)
+                with open("/dev/full", "wb") as full:
+                    status, _, stderr = self.run_to(command, full)
+                expected = message or "%s: cannot write to standard output: No space left on device\n" % program
+                self.assertEqual(status, failure, stderr)
+                self.assertEqual(stderr.count(expected), 1, stderr)
+                self.assertNotIn("cannot write to standard output", stderr.replace(expected, ""), stderr)
+                self.assertNotIn("AddressSanitizer", stderr)
+                self.assertNotIn("runtime error:", stderr)
+
+                status, piped, stderr = self.run_to(command, subprocess.PIPE)
+                self.assertEqual(status, 0, stderr)
+                self.assertNotEqual(piped, b"")
+                with open(os.path.join(self.tmp, "stdout.bin"), "wb") as f:
+                    status, _, stderr = self.run_to(command, f)
+                self.assertEqual(status, 0, stderr)
+                with open(os.path.join(self.tmp, "stdout.bin"), "rb") as f:
+                    self.assertEqual(piped, f.read())
+                ran += 1
+        self.assertGreater(ran, 0, "no program is built")
+
+
+if __name__ == "__main__":
+    unittest.main()
