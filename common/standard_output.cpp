@@ -83,9 +83,11 @@ void CheckStandardOutputAtExit(const char* program, int failure_status) {
 
 bool StandardOutputWritten(std::string* reason) {
   const int saved = errno;
-  std::cout.flush();
+  // The C stream first: std::cout keeps no characters of its own, and a failed flush through it
+  // would drop the C stream's data and the reason with it.
   errno = 0;
   if (std::fflush(stdout) != 0) NoteFailure(errno);
+  std::cout.flush();
   const bool lost = g_first_error != 0 || std::ferror(stdout) || std::cout.fail();
   if (!lost) {
     errno = saved;
