@@ -75,6 +75,32 @@ bool WriteOutput(const char* path, const void* data, size_t size) {
   return true;
 }
 
+// The encoded result read back as the decoder will read it: its gain-map metadata must keep the
+// decoder's rules, or the file would be written only for every reader to refuse it. The probe
+// parses the headers and metadata without decoding pixels.
+bool EncodedMetadataIsValid(uhdr_compressed_image* encoded) {
+  Decoder decoder(uhdr_create_decoder());
+  if (!decoder) {
+    std::cerr << "failed to create the ultra hdr decoder" << std::endl;
+    return false;
+  }
+  if (Refused(uhdr_dec_set_image(decoder.get(), encoded), "setting the encoded result") ||
+      Refused(uhdr_dec_probe(decoder.get()), "probing the encoded result")) {
+    return false;
+  }
+  const uhdr_gainmap_metadata* metadata = uhdr_dec_get_gainmap_metadata(decoder.get());
+  if (metadata == nullptr) {
+    std::cerr << "the encoded result holds no gain-map metadata" << std::endl;
+    return false;
+  }
+  const std::string fault = GainMapMetadataFault(*metadata);
+  if (!fault.empty()) {
+    std::cerr << "the encoded gain-map metadata is invalid: " << fault << std::endl;
+    return false;
+  }
+  return true;
+}
+
 // A raw input's record and the loader that fills it, both chosen by the input's format; a null
 // loader for a format the input cannot have.
 struct RawInput {
@@ -230,6 +256,7 @@ bool GainpairInput::encode() {
   ultraHdrImage.range = stream->range;
   encoder.reset();
 
+  if (!EncodedMetadataIsValid(&ultraHdrImage)) return false;
   return WriteOutput(outputPath, ultraHdrImage.data, ultraHdrImage.data_sz);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string>
 
 #include <ultrahdr_api.h>
 
@@ -149,6 +150,10 @@ FILE* OpenInput(const char* path);
 bool loadFile(const char* path, uhdr_raw_image* image);
 // Allocates `length` bytes into `data` and fills them from the start of the file.
 bool loadFile(const char* path, void*& data, long long length);
+
+// The first rule of the Ultra HDR decoder that `metadata` breaks, in words (for example
+// "content boost max 52.6577 is below content boost min 100"); empty when it keeps them all.
+std::string GainMapMetadataFault(const uhdr_gainmap_metadata& metadata);
 
 // Bytes of one plane of a raw image of the given format, in the program's raw file layout;
 // nothing when the size does not fit (or the plane does not exist, which gives 0).

@@ -6,6 +6,7 @@ the MPF structure and Exif, ImageMagick for the SDR base, numpy for decoded pixe
 2.0.2 stores the gain-map metadata as an ISO 21496-1 block and writes no hdrgm XMP, so the
 metadata is read back by our own probe and by decoding."""
 
+import hashlib
 import os
 import re
 import struct
@@ -247,6 +248,47 @@ class EncodeDecodeTest(GainpairCase):
                 got = [line.split(":")[0] for line in text(result.stdout).splitlines()]
                 self.assertEqual(got, kinds)
                 self.assertEqual(text(result.stderr), stderr)
+
+    def test_metadata_the_decoder_would_refuse_is_never_written(self):
+        # From raw inputs the library computes part of the metadata itself without checking it
+        # against the options; the result is read back before anything is written.
+        hdr = self.write("hdr.yuv", p010(W, H))
+        sdr = self.write("sdr.raw", rgba8888(W, H))
+        cases = [
+            # The computed maximum depends on the library's arithmetic, the rest is fixed.
+            (["-y", sdr, "-k", 100], r"content boost max \d+(\.\d+)? is below content boost min 100"),
+            (["-G", 1e-30, "-e", 1, "-O", 5], r"gamma 0 is not above 0"),
+            (["-L", 203], r"hdr capacity max 1 is not above hdr capacity min 1"),
+            (["-y", sdr, "-L", 203], r"hdr capacity max 1 is not above hdr capacity min 1"),
+        ]
+        out = self.path("refused.jpg")
+        for options, rule in cases:
+            with self.subTest(options=options):
+                result = self.gainpair("-m", 0, "-p", hdr, "-a", 0, "-w", W, "-h", H, *options, "-z", out)
+                self.assertFailsCleanly(result, FAILED)
+                self.assertRegex(text(result.stderr), "^the encoded gain-map metadata is invalid: %s\n$" % rule)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(out))
+
+    def test_valid_encodes_keep_their_bytes(self):
+        # The read-back check only reads: the library's bytes are written as they were before it.
+        # Other library builds encode other bytes; there the decoder's acceptance is still checked.
+        hdr = self.write("hdr.yuv", p010(W, H))
+        sdr = self.write("sdr.raw", rgba8888(W, H))
+        cases = [
+            (["-L", 1000], "44c5ba17"),
+            (["-y", sdr, "-k", 1.5, "-G", 2], "0d62b4ab"),
+        ]
+        same_libraries = lt.package_versions("libuhdr2", "libjpeg62-turbo") == ["2.0.2-1", "1:3.1.3-4"]
+        for options, digest in cases:
+            with self.subTest(options=options):
+                out = self.path("valid.jpg")
+                self.assertSucceeds(self.gainpair("-m", 0, "-p", hdr, "-a", 0, "-w", W, "-h", H, *options,
+                                                  "-z", out))
+                self.assertSucceeds(self.gainpair("-m", 1, "-j", out, "-z", self.path("valid.raw")))
+                if same_libraries:
+                    with open(out, "rb") as f:
+                        self.assertEqual(hashlib.sha256(f.read()).hexdigest()[:8], digest)
 
     def test_option_values_that_mean_the_default(self):
         # Only the value 1 turns -R and -e on; a -K that rounds to the largest float is no -K at all

@@ -360,6 +360,50 @@ void MakePacked(uhdr_raw_image* image, int format, int gamut, unsigned w, unsign
   image->planes[0] = std::calloc(size_t{w} * h, bpp);
 }
 
+TEST(MetadataRules, TheDecodersRulesInWords) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto valid = [] {
+    uhdr_gainmap_metadata m{};
+    for (int i = 0; i < 3; ++i) {
+      m.max_content_boost[i] = 4.0f;
+      m.min_content_boost[i] = 1.0f;
+      m.gamma[i] = 1.0f;
+      m.offset_sdr[i] = m.offset_hdr[i] = 1e-7f;
+    }
+    m.hdr_capacity_min = 1.0f;
+    m.hdr_capacity_max = 4.0f;
+    return m;
+  };
+  struct Case {
+    void (*change)(uhdr_gainmap_metadata&, float, float);
+    const char* fault;
+  };
+  const Case cases[] = {
+      {[](uhdr_gainmap_metadata&, float, float) {}, ""},
+      // Equal boosts are a flat gain map, which the decoder takes.
+      {[](uhdr_gainmap_metadata& m, float, float) { m.min_content_boost[1] = 4.0f; }, ""},
+      {[](uhdr_gainmap_metadata& m, float, float) { m.min_content_boost[2] = 100.0f; },
+       "content boost max 4 is below content boost min 100"},
+      {[](uhdr_gainmap_metadata& m, float, float) { m.gamma[1] = 0.0f; }, "gamma 0 is not above 0"},
+      {[](uhdr_gainmap_metadata& m, float, float) { m.gamma[0] = -2.0f; }, "gamma -2 is not above 0"},
+      {[](uhdr_gainmap_metadata& m, float, float) { m.hdr_capacity_max = 1.0f; },
+       "hdr capacity max 1 is not above hdr capacity min 1"},
+      {[](uhdr_gainmap_metadata& m, float inf, float) { m.max_content_boost[0] = inf; },
+       "content boost max inf is not finite"},
+      {[](uhdr_gainmap_metadata& m, float, float nan) { m.offset_hdr[2] = nan; },
+       "offset hdr nan is not finite"},
+      {[](uhdr_gainmap_metadata& m, float, float nan) { m.gamma[0] = nan; }, "gamma nan is not finite"},
+      {[](uhdr_gainmap_metadata& m, float inf, float) { m.hdr_capacity_min = -inf; },
+       "hdr capacity min -inf is not finite"},
+  };
+  for (const Case& c : cases) {
+    uhdr_gainmap_metadata m = valid();
+    c.change(m, inf, nan);
+    EXPECT_EQ(GainMapMetadataFault(m), c.fault);
+  }
+}
+
 TEST(Psnr, IdenticalBuffersGiveHundredAndOneErrorGivesTheFormula) {
   GainpairInput run;
   run.outFormat = UHDR_IMG_FMT_32bppRGBA8888;

@@ -106,6 +106,20 @@ def icc_profile(description=b"Lumra test", cmm=b"lcms", intent=0, size=None):
     return header + table + body + bytes(padding)
 
 
+def package_versions(*packages):
+    """The installed Debian versions of the packages (None for one that is not installed), for
+    checks that hold only for the library builds they were made with."""
+    versions = []
+    for package in packages:
+        try:
+            result = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", package], capture_output=True,
+                                    timeout=60)
+        except OSError:
+            result = None
+        versions.append(result.stdout.decode() if result is not None and result.returncode == 0 else None)
+    return versions
+
+
 def magick(*args, stdin=None):
     """Runs ImageMagick and returns its stdout; raises on failure."""
     result = run(["magick", *map(str, args)], stdin=stdin)
