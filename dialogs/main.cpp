@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 #include "dialogs/args.h"
 #include "dialogs/dialogs.h"
@@ -64,6 +65,7 @@ int dispatch(const lumra::dialogs::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("Lumra-dialogs", 255);
   const lumra::dialogs::Args args = parse(argc, argv);
 

@@ -3,11 +3,13 @@
 // them into one raw RGBA buffer, optionally saving or only printing the gain-map metadata.
 #include <iostream>
 
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 #include "gainpair/gainpair_input.h"
 
 int main(int argc, char* argv[]) {
   // -1, as every failure of gainpair returns.
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("gainpair", 255);
   if (argc <= 1) {
     usage(argv[0]);

@@ -15,6 +15,7 @@
 #include "apps/ovogain/swapbase_command.h"
 #include "apps/ovogain/tonemap_command.h"
 #include "avif/io/dump.h"
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 
 namespace avif {
@@ -139,6 +140,7 @@ int Main(int argc, char** argv) {
 }  // namespace avif
 
 int main(int argc, char** argv) {
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("ovogain", 1);
   return avif::Main(argc, argv);
 }

@@ -2,9 +2,11 @@
 // files), or prints what it holds.
 #include "avif/ovodec/decode_run.h"
 #include "avif/ovodec/options.h"
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 
 int main(int argc, char** argv) {
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("ovodec", 1);
   ovodecOptions options;
   switch (ovodecParseOptions(argc, argv, &options)) {

@@ -10,6 +10,7 @@
 #include "avif/ovoenc/settings_check.h"
 #include "avif/ovoenc/target_size.h"
 #include "avif/ovoenc/write_avif.h"
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 
 namespace {
@@ -62,6 +63,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("ovoenc", 1);
   return Run(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 #include "jxl/extras/codec.h"
 #include "jxl/tools/cmdline.h"
@@ -144,6 +145,7 @@ int Run(int argc, char** argv) {
 }  // namespace jpegxl::tools
 
 int main(int argc, char** argv) {
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("zelldec", 1);
   return jpegxl::tools::Run(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 #include "jxl/extras/codec.h"
 #include "jxl/extras/dec/pnm.h"
@@ -259,6 +260,7 @@ int Run(int argc, char** argv) {
 }  // namespace jpegxl::tools
 
 int main(int argc, char** argv) {
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("zellenc", 1);
   return jpegxl::tools::Run(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 #include "jxl/zellinfo/file_report.h"
 
@@ -29,6 +30,7 @@ bool IsHelpFlag(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumra::FillClosedStandardDescriptors();
   lumra::CheckStandardOutputAtExit("zellinfo", 255);
   if (argc < 2) {
     PrintUsage(argc > 0 ? argv[0] : "zellinfo");
