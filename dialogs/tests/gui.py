@@ -56,12 +56,17 @@ class Display:
 class Dialog:
     """One running Lumra-dialogs process."""
 
-    def __init__(self, case, args, title, stdin, env, program, cwd=None, stdout=subprocess.PIPE):
+    def __init__(self, case, args, title, stdin, env, program, cwd=None, stdout=subprocess.PIPE, closed=()):
+        """`closed`: standard descriptors the dialog starts without, as a careless caller leaves them."""
         self.case = case
         self.title = title
         self.env = env
-        self.process = subprocess.Popen([program, *map(str, args)], stdin=stdin, stdout=stdout,
-                                        stderr=subprocess.PIPE, env=env, cwd=cwd)
+        streams = [stdin, stdout, subprocess.PIPE]
+        for fd in closed:
+            streams[fd] = subprocess.DEVNULL
+        self.process = subprocess.Popen([program, *map(str, args)], stdin=streams[0], stdout=streams[1],
+                                        stderr=streams[2], env=env, cwd=cwd,
+                                        preexec_fn=(lambda: [os.close(fd) for fd in closed]) if closed else None)
         self._window = None
         self.result = None
 
@@ -96,6 +101,10 @@ class Dialog:
         self.focus()
         self.xdotool("type", "--delay", "30", text)
 
+    def standard_descriptors(self):
+        """What the running dialog's descriptors 0 to 2 refer to, as /proc names them."""
+        return [os.readlink("/proc/%d/fd/%d" % (self.process.pid, fd)) for fd in range(3)]
+
     def running(self):
         return self.process.poll() is None
 
@@ -107,7 +116,7 @@ class Dialog:
             self.process.kill()
             out, err = self.process.communicate()
             raise AssertionError("the dialog %r did not end: %s" % (self.title, err.decode(errors="replace")))
-        stderr = err.decode(errors="replace")
+        stderr = err.decode(errors="replace") if err is not None else ""
         self.case.assertNotIn("AddressSanitizer", stderr)
         self.case.assertNotIn("LeakSanitizer", stderr)
         self.case.assertNotIn("runtime error:", stderr)
@@ -185,13 +194,13 @@ class GuiTestCase(lt.ProgramTestCase):
         return env
 
     def start(self, *args, title=None, stdin=subprocess.DEVNULL, env=None, program=None, cwd=None,
-              stdout=subprocess.PIPE):
+              stdout=subprocess.PIPE, closed=()):
         """Starts a dialog with a unique title (unless the arguments carry their own)."""
         if title is None:
             title = "%s-%s" % (self.id().rsplit(".", 1)[-1], uuid.uuid4().hex[:6])
             args = ("--title=" + title, *args)
         d = Dialog(self, args, title, stdin, env or self.environment(), program or lt.program("Lumra-dialogs"),
-                   cwd, stdout)
+                   cwd, stdout, closed)
         self.dialogs.append(d)
         return d
 

@@ -59,6 +59,41 @@ class LostAnswerTest(gui.GuiTestCase):
             self.assertIn("Lumra-dialogs: cannot write the answer: No space left on device\n", d.stderr)
 
 
+class ClosedDescriptorTest(gui.GuiTestCase):
+    """Started with a standard descriptor closed, the dialog never hands its number to the display
+    connection: the answer fails to reach a closed output, and nothing waits on a closed error."""
+
+    def assertNoSocketAmongStandardDescriptors(self, d):
+        d.window()
+        for fd, target in enumerate(d.standard_descriptors()):
+            self.assertFalse(target.startswith("socket:"), "descriptor %d is %s" % (fd, target))
+
+    def test_answers_to_a_closed_output_fail(self):
+        for args in (["--scale", "--value=40"], ["--entry", "--entry-text=album"],
+                     ["--list", "--column=Name", "a", "b"]):
+            with self.subTest(args=args):
+                d = self.start(*args, closed=(1,))
+                self.assertNoSocketAmongStandardDescriptors(d)
+                d.keys("Return")
+                status, _ = d.finish()
+                self.assertEqual(status, 255, d.stderr)
+                self.assertEqual(d.stderr.count("Lumra-dialogs: cannot write the answer: Bad file descriptor\n"), 1,
+                                 d.stderr)
+
+    def test_a_question_answered_ok_writes_nothing_and_succeeds(self):
+        d = self.start("--question", "--text=Go?", closed=(1,))
+        self.assertNoSocketAmongStandardDescriptors(d)
+        d.keys("Return")
+        self.assertEqual(d.finish()[0], 0, d.stderr)
+
+    def test_file_selection_ends_at_its_timeout(self):
+        for closed in ((2,), (0,), (0, 1, 2)):
+            with self.subTest(closed=closed):
+                d = self.start("--file-selection", "--timeout=2", closed=closed)
+                self.assertNoSocketAmongStandardDescriptors(d)
+                self.assertEqual(d.finish()[0], 5, d.stderr)
+
+
 class ScaleTest(gui.GuiTestCase):
     def test_values(self):
         for args, keys, answer in ((["--value=5"], ("Right", "Return"), "6\n"),

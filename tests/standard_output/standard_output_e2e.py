@@ -3,6 +3,7 @@ whole or fails the run: on a full device the run fails with its failure status a
 standard error; through a pipe the same bytes arrive as in a file, with status 0."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -94,10 +95,27 @@ class StandardOutputTest(unittest.TestCase):
     def command(self, program, args):
         return [lt.program(program)] + [str(a).format(**self.files) for a in args]
 
-    def run_to(self, command, stdout):
+    def run_to(self, command, stdout, closed=None):
+        """(status, stdout bytes, stderr text) of a run; `closed` names a standard descriptor the
+        program starts without, closed by the shell as a careless caller does."""
+        if closed is not None:
+            command = ["sh", "-c", 'exec "$@" %d>&-' % closed, "sh", *command]
         result = subprocess.run(command, stdout=stdout, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                 timeout=600, cwd=self.tmp)
         return result.returncode, result.stdout, result.stderr.decode(errors="replace")
+
+    def output_file(self, args):
+        """The bytes of the image file a case writes (None when it writes none)."""
+        for a in args:
+            if "{out}" in str(a):
+                path = str(a).format(**self.files)
+                if not os.path.exists(path):
+                    return None
+                with open(path, "rb") as f:
+                    data = f.read()
+                os.remove(path)
+                return data
+        return None
 
     def test_every_mode_that_writes_to_standard_output(self):
         ran = 0
@@ -124,6 +142,35 @@ class StandardOutputTest(unittest.TestCase):
                 with open(os.path.join(self.tmp, "stdout.bin"), "rb") as f:
                     self.assertEqual(piped, f.read())
                 ran += 1
+        self.assertGreater(ran, 0, "no program is built")
+
+    def test_closed_standard_descriptors_take_no_file_or_connection(self):
+        # A closed input reads as empty, a closed error swallows what is written there, a closed
+        # output fails every write as before; the image files come out the same as with all open.
+        ran = 0
+        for program, args, failure, message in CASES:
+            if not built(program):
+                continue
+            command = self.command(program, args)
+            status, reference, reference_err = self.run_to(command, subprocess.PIPE)
+            self.assertEqual(status, 0, reference_err)
+            reference_file = self.output_file(args)
+            lost = (message or "%s: cannot write to standard output: No space left on device\n" % program).replace(
+                "No space left on device", "Bad file descriptor")
+            for closed, expected_status in ((0, 0), (1, failure), (2, 0)):
+                with self.subTest(program=program, args=args, closed=closed):
+                    status, out, stderr = self.run_to(command, subprocess.PIPE, closed)
+                    self.assertEqual(status, expected_status, stderr)
+                    self.assertEqual(self.output_file(args), reference_file)
+                    if closed == 1:
+                        self.assertEqual(stderr.count(lost), 1, stderr)
+                        self.assertNotIn("cannot write to standard output", stderr.replace(lost, ""), stderr)
+                    else:
+                        self.assertEqual(out, reference)
+                        # The same lines, speeds aside.
+                        self.assertEqual(re.sub(r"[\d.]+", "N", stderr),
+                                         re.sub(r"[\d.]+", "N", reference_err) if closed == 0 else "")
+            ran += 1
         self.assertGreater(ran, 0, "no program is built")
 
 
