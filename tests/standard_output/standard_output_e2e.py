@@ -46,6 +46,12 @@ CASES = [
 ]
 
 
+def loss_report(program, message, reason):
+    """What a case prints on standard error when its standard output fails with `reason`."""
+    return (message or "%s: cannot write to standard output: No space left on device\n" % program).replace(
+        "No space left on device", reason)
+
+
 def built(name):
     return os.path.exists(lt.program(name))
 
@@ -105,7 +111,8 @@ class StandardOutputTest(unittest.TestCase):
         return result.returncode, result.stdout, result.stderr.decode(errors="replace")
 
     def output_file(self, args):
-        """The bytes of the image file a case writes (None when it writes none)."""
+        """The bytes of the image file a case writes (None when it writes none), removed so that the
+        next run starts without it."""
         for a in args:
             if "{out}" in str(a):
                 path = str(a).format(**self.files)
@@ -126,7 +133,7 @@ class StandardOutputTest(unittest.TestCase):
                 command = self.command(program, args)
                 with open("/dev/full", "wb") as full:
                     status, _, stderr = self.run_to(command, full)
-                expected = message or "%s: cannot write to standard output: No space left on device\n" % program
+                expected = loss_report(program, message, "No space left on device")
                 self.assertEqual(status, failure, stderr)
                 self.assertEqual(stderr.count(expected), 1, stderr)
                 self.assertNotIn("cannot write to standard output", stderr.replace(expected, ""), stderr)
@@ -155,8 +162,7 @@ class StandardOutputTest(unittest.TestCase):
             status, reference, reference_err = self.run_to(command, subprocess.PIPE)
             self.assertEqual(status, 0, reference_err)
             reference_file = self.output_file(args)
-            lost = (message or "%s: cannot write to standard output: No space left on device\n" % program).replace(
-                "No space left on device", "Bad file descriptor")
+            lost = loss_report(program, message, "Bad file descriptor")
             for closed, expected_status in ((0, 0), (1, failure), (2, 0)):
                 with self.subTest(program=program, args=args, closed=closed):
                     status, out, stderr = self.run_to(command, subprocess.PIPE, closed)
