@@ -6,11 +6,12 @@
 
 namespace lumra {
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed; open ones stay as they are.
-// A closed standard input reads as empty. A closed standard error takes what is written to it
-// and throws it away, since libraries give up when writing their warnings fails. A closed
-// standard output stays a place where every write fails ("Bad file descriptor", as a closed
-// descriptor does), so output lost there is still reported as lost.
+// Fills each of descriptors 0, 1 and 2 that is closed; open ones stay as they are. A closed
+// standard input becomes /dev/null and reads as empty. A closed standard error becomes /dev/null
+// and throws away what is written to it, since libraries give up when writing their warnings
+// fails. A closed standard output becomes the root directory opened read-only: every write fails
+// ("Bad file descriptor", as a closed descriptor does), so output lost there is still reported as
+// lost, and an output named /dev/stdout cannot be opened for writing.
 void FillClosedStandardDescriptors();
 
 }  // namespace lumra

@@ -20,6 +20,7 @@ enum ChildFailure {
   kNewFileTookAStandardNumber = 10,
   kInputNotEmpty,
   kOutputWriteDidNotFailWithEbadf,
+  kOutputReopenedForWriting,
   kErrorWriteFailed,
   kOpenDescriptorReplaced,
   kErrnoChanged,
@@ -54,6 +55,12 @@ int RunWithClosed(unsigned closed) {
     if ((closed & 1u) && read(0, &c, 1) != 0) _exit(kInputNotEmpty);
     if ((closed & 2u) && !(write(1, "x", 1) == -1 && errno == EBADF)) {
       _exit(kOutputWriteDidNotFailWithEbadf);
+    }
+    if (closed & 2u) {
+      // The names of standard output must not open a sink that swallows what is written there.
+      for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        if (open(name, O_WRONLY) >= 0) _exit(kOutputReopenedForWriting);
+      }
     }
     if (write(2, "x", 1) != 1) _exit(kErrorWriteFailed);
     _exit(kOk);

@@ -45,6 +45,27 @@ CASES = [
     ("Lumra-dialogs", ["--version"], 255, None),
 ]
 
+# Outputs named by standard output's own names, {name} below. With standard output closed the open
+# fails ("Is a directory") and the program says so in its own words, with its failure status (0:
+# it goes on without that output). With standard output a pipe, the pipe carries what the file in
+# the last column would hold (None: the program's reports share that pipe).
+STANDARD_OUTPUT_NAMES = ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"]
+NAMED_OUTPUT_CASES = [
+    ("zellenc", ["{png}", "{name}"], 1, "Could not open {name} for writing\nError: Is a directory",
+     "{out}.jxl"),
+    ("zelldec", ["{jxl}", "{name}", "--output_format", "ppm"], 1,
+     "Could not open {name} for writing\nError: Is a directory", "{out}.ppm"),
+    ("zelldec", ["{jxl}", "{out}.png", "--icc_out={name}"], 1,
+     "Could not open {name} for writing\nError: Is a directory", "{out}.icc"),
+    ("ovoenc", ["-s", "10", "{png}", "{name}"], 1, "ERROR: Failed to open file for write: {name}\n", None),
+    ("gainpair", ["-m", "0", "-p", "{p010}", "-a", "0", "-w", W, "-h", H, "-z", "{name}"], 255,
+     "unable to write to file : {name}\n", "{out}.jpg"),
+    ("gainpair", ["-m", "1", "-j", "{uhdr}", "-z", "{name}"], 255, "unable to write to file : {name}\n",
+     "{out}.raw"),
+    ("gainpair", ["-m", "1", "-j", "{uhdr}", "-f", "{name}", "-z", "{out}.raw"], 0,
+     "failed to open gainmap metadata file: {name}\n", "{out}.cfg"),
+]
+
 
 def loss_report(program, message, reason):
     """What a case prints on standard error when its standard output fails with `reason`."""
@@ -176,6 +197,36 @@ class StandardOutputTest(unittest.TestCase):
                         # The same lines, speeds aside.
                         self.assertEqual(re.sub(r"[\d.]+", "N", stderr),
                                          re.sub(r"[\d.]+", "N", reference_err) if closed == 0 else "")
+            ran += 1
+        self.assertGreater(ran, 0, "no program is built")
+
+    def test_outputs_named_by_standard_output(self):
+        ran = 0
+        for program, args, failure, message, reference in NAMED_OUTPUT_CASES:
+            if not built(program):
+                continue
+
+            def command(name):
+                return self.command(program, [str(a).replace("{name}", name) for a in args])
+
+            expected = None
+            if reference is not None:
+                reference = reference.format(**self.files)
+                status, _, stderr = self.run_to(command(reference), subprocess.DEVNULL)
+                self.assertEqual(status, 0, stderr)
+                with open(reference, "rb") as f:
+                    expected = f.read()
+                os.remove(reference)
+            for name in STANDARD_OUTPUT_NAMES:
+                with self.subTest(program=program, args=args, name=name):
+                    status, _, stderr = self.run_to(command(name), subprocess.PIPE, closed=1)
+                    self.assertEqual(status, failure, stderr)
+                    self.assertEqual(stderr.count(message.format(name=name)), 1, stderr)
+                    self.assertNotIn("AddressSanitizer", stderr)
+                    if expected is not None:
+                        status, piped, stderr = self.run_to(command(name), subprocess.PIPE)
+                        self.assertEqual(status, 0, stderr)
+                        self.assertEqual(piped, expected)
             ran += 1
         self.assertGreater(ran, 0, "no program is built")
 
