@@ -1,7 +1,11 @@
 #include "avif/io/file_format.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -27,6 +31,30 @@ avifFileFormat FormatFromExtension(const char* path) {
   if (extension == "png") return AVIF_FILE_FORMAT_PNG;
   if (extension == "y4m") return AVIF_FILE_FORMAT_Y4M;
   return AVIF_FILE_FORMAT_UNKNOWN;
+}
+
+// The first bytes of a regular file; 0 when `path` names anything else or cannot be read. A
+// pipe, FIFO or device is never opened here: reading it would block (on the program's own output
+// pipe, or a FIFO nobody writes yet) or eat the bytes its reader needs.
+size_t ReadRegularFileHeader(const char* path, uint8_t* header, size_t capacity) {
+  struct stat status;
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  // O_NONBLOCK, and the type checked again on the open file: the path may have changed since.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  size_t got = 0;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    while (got < capacity) {
+      const ssize_t n = read(fd, header + got, capacity - got);
+      if (n > 0) {
+        got += static_cast<size_t>(n);
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+  }
+  close(fd);
+  return got;
 }
 
 }  // namespace
@@ -59,11 +87,7 @@ avifFileFormat avifGuessBufferFileFormat(const uint8_t* data, size_t size) {
 avifFileFormat avifGuessFileFormat(const char* path) {
   if (path == nullptr) return AVIF_FILE_FORMAT_UNKNOWN;
   uint8_t header[kSniffBytes];
-  size_t got = 0;
-  if (FILE* file = fopen(path, "rb")) {
-    got = fread(header, 1, sizeof(header), file);
-    fclose(file);
-  }
+  const size_t got = ReadRegularFileHeader(path, header, sizeof(header));
   if (got > 0) return avifGuessBufferFileFormat(header, got);
   return FormatFromExtension(path);
 }

@@ -16,8 +16,10 @@ enum avifFileFormat {
 // "unknown", "AVIF", "JPEG", "PNG" or "Y4M"; any other value is "unknown".
 const char* avifFileFormatToString(avifFileFormat format);
 
-// Judges an existing, non-empty file by its first bytes alone; falls back to the extension only
-// when the file cannot be opened or is empty (so output names that do not exist yet work).
+// Judges an existing, non-empty regular file by its first bytes alone; falls back to the extension
+// when the file cannot be opened or is empty (so output names that do not exist yet work), and for
+// anything that is not a regular file (a pipe, FIFO, device or socket is never opened here, so
+// only its reader or writer opens it, once).
 avifFileFormat avifGuessFileFormat(const char* path);
 
 // The same content tests on a memory buffer; no extension fall-back.

@@ -1,6 +1,8 @@
 // Format detection by content and extension, the reading dispatch, whole-file reads and the XMP
 // terminator trim.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -52,6 +54,37 @@ TEST(AvifIoFileFormat, GuessesByContentThenExtension) {
     }
   }
   EXPECT_EQ(avifGuessBufferFileFormat(kPngSignature.data(), 0), AVIF_FILE_FORMAT_UNKNOWN);
+}
+
+// Anything but a regular file goes by its extension and keeps its bytes for its reader: a FIFO
+// holding a PNG signature and named .jpg is JPEG, and all of its bytes are still there.
+TEST(AvifIoFileFormat, OnlyRegularFilesAreLookedInto) {
+  ScratchDir dir;
+  Bytes content = kPngSignature;
+  content.resize(200, 0);  // more than a guess reads, so a regression reads without blocking
+  const struct {
+    const char* name;
+    avifFileFormat expected;
+  } cases[] = {
+      {"fifo.jpg", AVIF_FILE_FORMAT_JPEG},
+      {"fifo.Y4M", AVIF_FILE_FORMAT_Y4M},
+      {"fifo", AVIF_FILE_FORMAT_UNKNOWN},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.Path(c.name);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << c.name;
+    // Reader and writer at once, so neither the open nor the write waits for a peer.
+    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << c.name;
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    EXPECT_EQ(avifGuessFileFormat(path.c_str()), c.expected) << c.name;
+    Bytes left(content.size() + 1);
+    EXPECT_EQ(read(fd, left.data(), left.size()), static_cast<ssize_t>(content.size())) << c.name;
+    close(fd);
+  }
+  const std::string directory = dir.Path("folder.png");
+  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+  EXPECT_EQ(avifGuessFileFormat(directory.c_str()), AVIF_FILE_FORMAT_PNG);
 }
 
 TEST(AvifIoFileFormat, NamesFormats) {

@@ -1,0 +1,162 @@
+"""Paths that are not regular files on the AVIF side: only a regular file is looked into to guess
+its format, so a FIFO is opened once, by its reader or writer, and gets or gives exactly the bytes
+a file would, and a program writing to its own standard output pipe never reads it back. Every
+run has a timeout: a regression fails the test instead of hanging it."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+import lumra_test as lt
+
+sys.path.insert(0, os.path.join(lt.SOURCE, "apps", "ovogain", "tests"))
+import ovogain_fixtures  # noqa: E402  (the gain-map scene of the ovogain tests)
+
+W = H = 32
+TIMEOUT = 60
+EXTENSIONS = ("png", "jpg", "y4m")
+
+
+class FifoPeer:
+    """The other end of a FIFO, in a thread: it writes `data` into the FIFO, or (data None) reads
+    the FIFO whole into `received`. finish() ends it even when the program never opened the FIFO,
+    by opening the far end without blocking."""
+
+    def __init__(self, path, data=None):
+        self.path, self.data, self.received = path, data, None
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        try:
+            if self.data is None:
+                with open(self.path, "rb") as f:
+                    self.received = f.read()
+            else:
+                with open(self.path, "wb") as f:
+                    f.write(self.data)
+        except OSError:
+            pass  # the program closed its end early; the bytes compared then tell
+
+    def finish(self):
+        self.thread.join(0.5)
+        while self.thread.is_alive():
+            try:
+                fd = os.open(self.path, (os.O_RDONLY if self.data is not None else os.O_WRONLY) | os.O_NONBLOCK)
+                os.close(fd)
+            except OSError:
+                pass
+            self.thread.join(0.5)
+
+
+class NonRegularPathsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="lumra-paths-")
+        ovogain_fixtures.write_sdr_png(cls.path("in.png"), W, H)
+        ovogain_fixtures.write_sdr_y4m(cls.path("in.y4m"), W, H)
+        lt.magick(cls.path("in.png"), "-quality", "90", cls.path("in.jpg"))
+        ovogain_fixtures.write_hdr_png(cls.path("hdr.png"), W, H)
+        cls.run_ok("ovoenc", "-s", "10", cls.path("in.png"), cls.path("in.avif"))
+        cls.run_ok("ovogain", "combine", cls.path("in.png"), cls.path("hdr.png"), cls.path("gainmap.avif"),
+                   "--speed", "10")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @classmethod
+    def path(cls, name):
+        return os.path.join(cls.tmp, name)
+
+    @classmethod
+    def run_ok(cls, program, *args):
+        result = lt.run([lt.program(program), *args], timeout=TIMEOUT, cwd=cls.tmp)
+        if result.returncode != 0:
+            raise AssertionError("%s %s: %s" % (program, args, result.stderr.decode(errors="replace")))
+        return result
+
+    def fresh_fifo(self, name):
+        path = self.path(name)
+        if os.path.lexists(path):
+            os.remove(path)
+        os.mkfifo(path)
+        return path
+
+    def through_fifo(self, name, command, data=None):
+        """Runs `command` with a FIFO at `name` fed with `data` (or read whole when None); returns the
+        result and what came out of the FIFO."""
+        fifo = self.fresh_fifo(name)
+        peer = FifoPeer(fifo, data)
+        try:
+            result = lt.run([str(a).replace("{fifo}", fifo) for a in command], timeout=TIMEOUT, cwd=self.tmp)
+        finally:
+            peer.finish()
+        return result, peer.received
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_standard_output_pipe_is_not_a_known_extension(self):
+        # The programs' own output pipe is never read to guess a format: they stop at once.
+        cases = [
+            ("ovodec", [self.path("in.avif"), "/dev/stdout"], 1,
+             "Cannot determine output file extension: /dev/stdout\n"),
+            ("ovogain", ["tonemap", self.path("gainmap.avif"), "/dev/stdout", "--headroom", "0"], 1,
+             "Cannot determine output file extension: /dev/stdout\n"),
+            ("ovogain", ["extractgainmap", self.path("gainmap.avif"), "/dev/stdout"], 1,
+             "Cannot determine output file extension: /dev/stdout\n"),
+        ]
+        for program, args, status, message in cases:
+            with self.subTest(program=program, args=args):
+                result = subprocess.run([lt.program(program), *args], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+                stderr = result.stderr.decode(errors="replace")
+                self.assertEqual(result.returncode, status, stderr)
+                self.assertIn(message, stderr)
+
+    def test_outputs_into_fifos_carry_the_bytes_of_a_file(self):
+        writers = [
+            ("ovodec", [self.path("in.avif")]),
+            ("ovogain", ["tonemap", self.path("gainmap.avif")], ["--headroom", "0"]),
+            ("ovogain", ["extractgainmap", self.path("gainmap.avif")]),
+        ]
+        for program, before, *after in writers:
+            after = after[0] if after else []
+            for extension in EXTENSIONS:
+                with self.subTest(program=program, args=before, extension=extension):
+                    reference = "reference." + extension
+                    self.run_ok(program, *before, self.path(reference), *after)
+                    result, received = self.through_fifo(
+                        "out." + extension, [lt.program(program), *before, "{fifo}", *after])
+                    self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                    self.assertEqual(received, self.read(reference))
+
+    def test_inputs_from_fifos_give_the_output_of_a_file(self):
+        readers = [
+            ("ovoenc", ["-s", "10"], []),
+            ("ovogain", ["combine"], [self.path("hdr.png")], ["--speed", "10"]),
+        ]
+        for program, before, middle, *after in readers:
+            after = after[0] if after else []
+            for extension in EXTENSIONS:
+                with self.subTest(program=program, extension=extension):
+                    source = self.path("in." + extension)
+                    self.run_ok(program, *before, source, *middle, self.path("reference.avif"), *after)
+                    with open(source, "rb") as f:
+                        data = f.read()
+                    result, _ = self.through_fifo(
+                        "fifo-in." + extension,
+                        [lt.program(program), *before, "{fifo}", *middle, self.path("out.avif"), *after], data)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                    self.assertEqual(self.read("out.avif"), self.read("reference.avif"))
+                    os.remove(self.path("out.avif"))
+
+
+if __name__ == "__main__":
+    unittest.main()
