@@ -5,7 +5,6 @@ run has a timeout: a regression fails the test instead of hanging it."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import threading
@@ -104,30 +103,26 @@ class NonRegularPathsTest(unittest.TestCase):
 
     def test_standard_output_pipe_is_not_a_known_extension(self):
         # The programs' own output pipe is never read to guess a format: they stop at once.
-        cases = [
-            ("ovodec", [self.path("in.avif"), "/dev/stdout"], 1,
-             "Cannot determine output file extension: /dev/stdout\n"),
-            ("ovogain", ["tonemap", self.path("gainmap.avif"), "/dev/stdout", "--headroom", "0"], 1,
-             "Cannot determine output file extension: /dev/stdout\n"),
-            ("ovogain", ["extractgainmap", self.path("gainmap.avif"), "/dev/stdout"], 1,
-             "Cannot determine output file extension: /dev/stdout\n"),
+        commands = [
+            ("ovodec", self.path("in.avif"), "/dev/stdout"),
+            ("ovogain", "tonemap", self.path("gainmap.avif"), "/dev/stdout", "--headroom", "0"),
+            ("ovogain", "extractgainmap", self.path("gainmap.avif"), "/dev/stdout"),
         ]
-        for program, args, status, message in cases:
+        for program, *args in commands:
             with self.subTest(program=program, args=args):
-                result = subprocess.run([lt.program(program), *args], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+                result = lt.run([lt.program(program), *args], stdin=b"", timeout=TIMEOUT)
                 stderr = result.stderr.decode(errors="replace")
-                self.assertEqual(result.returncode, status, stderr)
-                self.assertIn(message, stderr)
+                self.assertEqual(result.returncode, 1, stderr)
+                self.assertIn("Cannot determine output file extension: /dev/stdout\n", stderr)
 
     def test_outputs_into_fifos_carry_the_bytes_of_a_file(self):
+        # (program, arguments before the output, arguments after it)
         writers = [
-            ("ovodec", [self.path("in.avif")]),
+            ("ovodec", [self.path("in.avif")], []),
             ("ovogain", ["tonemap", self.path("gainmap.avif")], ["--headroom", "0"]),
-            ("ovogain", ["extractgainmap", self.path("gainmap.avif")]),
+            ("ovogain", ["extractgainmap", self.path("gainmap.avif")], []),
         ]
-        for program, before, *after in writers:
-            after = after[0] if after else []
+        for program, before, after in writers:
             for extension in EXTENSIONS:
                 with self.subTest(program=program, args=before, extension=extension):
                     reference = "reference." + extension
@@ -138,12 +133,12 @@ class NonRegularPathsTest(unittest.TestCase):
                     self.assertEqual(received, self.read(reference))
 
     def test_inputs_from_fifos_give_the_output_of_a_file(self):
+        # (program, arguments before the input, between the input and the output, after the output)
         readers = [
-            ("ovoenc", ["-s", "10"], []),
+            ("ovoenc", ["-s", "10"], [], []),
             ("ovogain", ["combine"], [self.path("hdr.png")], ["--speed", "10"]),
         ]
-        for program, before, middle, *after in readers:
-            after = after[0] if after else []
+        for program, before, middle, after in readers:
             for extension in EXTENSIONS:
                 with self.subTest(program=program, extension=extension):
                     source = self.path("in." + extension)
