@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/output_file.h"
+#include "common/report_stream.h"
 #include "common/standard_output.h"
 
 namespace lumra {
@@ -161,6 +163,66 @@ TEST(StandardOutput, WritingLeavesErrnoAlone) {
   });
   EXPECT_EQ(outcome.status, 7);  // the check still sees the lost line
   EXPECT_EQ(outcome.err, "kept\n" + kNoSpace);
+}
+
+TEST(ReportStream, ReportsLeaveAStandardOutputThatIsTheOutput) {
+  struct Case {
+    const char* output;
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/stdout", true},      {"/dev/fd/1", true},  {"/proc/self/fd/1", true},
+      {"/nonexistent/out.avif", false}, {"/dev/null", false}, {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunChild(Target::kPipe, [&] {
+      KeepReportsOutOfOutputs({nullptr, c.output});
+      std::printf("a\n");
+      std::cout << "b" << std::endl;
+      std::fprintf(stderr, "warning\n");
+      std::printf("c\n");
+    });
+    const char* name = c.output != nullptr ? c.output : "(null)";
+    EXPECT_EQ(outcome.status, 0) << name;
+    // Moved, the reports stay in order with what the program writes to standard error.
+    EXPECT_EQ(outcome.out, c.moved ? "" : "a\nb\nc\n") << name;
+    EXPECT_EQ(outcome.err, c.moved ? "a\nb\nwarning\nc\n" : "warning\n") << name;
+  }
+}
+
+// Asks about each of `names` with descriptor 1 pointed at `path`, then puts it back; the answers
+// are checked after, since a failed expectation prints on standard output.
+std::vector<bool> WithStandardOutputAt(const char* path, const std::vector<const char*>& names) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int target = open(path, O_WRONLY | O_CREAT, 0600);
+  dup2(target, STDOUT_FILENO);
+  close(target);
+  std::vector<bool> named;
+  for (const char* name : names) named.push_back(NamesStandardOutput(name));
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return named;
+}
+
+TEST(ReportStream, OnlyTheSameFileOfAKindThatMixesCounts) {
+  const std::string dir = ::testing::TempDir();
+  const std::string file = dir + "/report-stream-target.bin";
+  const std::string other = dir + "/report-stream-other.bin";
+  const std::string link = dir + "/report-stream-link.bin";
+  std::fclose(std::fopen(other.c_str(), "wb"));
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  // A regular file counts by any of its names, links followed; any other file does not.
+  EXPECT_EQ(WithStandardOutputAt(file.c_str(), {file.c_str(), "/dev/stdout", link.c_str(),
+                                                other.c_str(), "", nullptr}),
+            (std::vector<bool>{true, true, true, false, false, false}));
+  // A character device never does, so output and reports thrown away there stay as they are.
+  EXPECT_EQ(WithStandardOutputAt("/dev/null", {"/dev/null", "/dev/stdout"}),
+            (std::vector<bool>{false, false}));
+  unlink(file.c_str());
+  unlink(other.c_str());
+  unlink(link.c_str());
 }
 
 }  // namespace

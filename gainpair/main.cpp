@@ -3,6 +3,7 @@
 // them into one raw RGBA buffer, optionally saving or only printing the gain-map metadata.
 #include <iostream>
 
+#include "common/report_stream.h"
 #include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 #include "gainpair/gainpair_input.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
       return -1;
     }
     if (run.outputPath == nullptr) run.outputPath = "out.jpeg";
+    lumra::KeepReportsOutOfOutputs({run.outputPath});
     // An encode reads no Ultra HDR file and probes nothing, whatever -j and -P say.
     run.ultraHdrPath = nullptr;
     run.probeOnly = false;
@@ -89,5 +91,9 @@ int main(int argc, char* argv[]) {
   decoding.useGpu = run.useGpu;
   decoding.probeOnly = run.probeOnly;
   decoding.mode = 1;
+  // A probe writes no file; a decode writes the raw image and, with -f, the metadata.
+  if (!decoding.probeOnly) {
+    lumra::KeepReportsOutOfOutputs({decoding.outputPath, decoding.metadataPath});
+  }
   return decoding.decode() ? 0 : -1;
 }

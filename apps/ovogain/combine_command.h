@@ -13,6 +13,7 @@ class CombineCommand : public ProgramCommand {
  public:
   CombineCommand();
   avifResult Run() override;
+  std::string OutputFilename() const override { return arg_output_filename_.value(); }
 
  private:
   argparse::ArgValue<std::string> arg_base_filename_;

@@ -13,6 +13,7 @@ class ConvertCommand : public ProgramCommand {
  public:
   ConvertCommand();
   avifResult Run() override;
+  std::string OutputFilename() const override { return arg_output_filename_.value(); }
 
  private:
   argparse::ArgValue<std::string> arg_input_filename_;

@@ -12,6 +12,7 @@ class ExtractGainMapCommand : public ProgramCommand {
  public:
   ExtractGainMapCommand();
   avifResult Run() override;
+  std::string OutputFilename() const override { return arg_output_filename_.value(); }
 
  private:
   argparse::ArgValue<std::string> arg_input_filename_;

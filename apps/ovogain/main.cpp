@@ -15,6 +15,7 @@
 #include "apps/ovogain/swapbase_command.h"
 #include "apps/ovogain/tonemap_command.h"
 #include "avif/io/dump.h"
+#include "common/report_stream.h"
 #include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 
@@ -126,7 +127,10 @@ int Main(int argc, char** argv) {
   }
   try {
     avifResult result = command->ParseArgs(argc - 1, argv + 1);
-    if (result == AVIF_RESULT_OK) result = command->Run();
+    if (result == AVIF_RESULT_OK) {
+      lumra::KeepReportsOutOfOutputs({command->OutputFilename().c_str()});
+      result = command->Run();
+    }
     if (result == AVIF_RESULT_INVALID_ARGUMENT) command->PrintUsage();
     return result == AVIF_RESULT_OK ? 0 : 1;
   } catch (const std::invalid_argument& e) {

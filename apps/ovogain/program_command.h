@@ -20,6 +20,8 @@ class ProgramCommand {
 
   // The command's work, once its options are parsed.
   virtual avifResult Run() = 0;
+  // The file the command writes, once its options are parsed; empty for one that writes none.
+  virtual std::string OutputFilename() const { return std::string(); }
 
   // Parses the words from the command name on (word 0 is the name). A parse error, -h or --help
   // end the process here, with status 1 or 0.

@@ -20,6 +20,7 @@ class SwapBaseCommand : public ProgramCommand {
  public:
   SwapBaseCommand();
   avifResult Run() override;
+  std::string OutputFilename() const override { return arg_output_filename_.value(); }
 
  private:
   argparse::ArgValue<std::string> arg_input_filename_;

@@ -13,6 +13,7 @@
 #include "avif/ovodec/frame_names.h"
 #include "avif/ovodec/help.h"
 #include "avif/ovodec/write_output.h"
+#include "common/report_stream.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ int ovodecRun(ovodecOptions options) {
       return 1;
     }
   }
+  lumra::KeepReportsOutOfOutputs({options.outputFilename});
 
   const char* codecName = avifCodecName(options.codecChoice, AVIF_CODEC_FLAG_CAN_DECODE);
   printf("Decoding with codec '%s' (%d worker thread%s), please wait...\n",

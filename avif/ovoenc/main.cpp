@@ -10,6 +10,7 @@
 #include "avif/ovoenc/settings_check.h"
 #include "avif/ovoenc/target_size.h"
 #include "avif/ovoenc/write_avif.h"
+#include "common/report_stream.h"
 #include "common/standard_descriptors.h"
 #include "common/standard_output.h"
 
@@ -39,6 +40,7 @@ int Run(int argc, char** argv) {
   if (outcome != avifRunOutcome::kContinue) return ExitStatus(outcome);
   outcome = avifFinalizeSettings(&settings, &inputs, pending);
   if (outcome != avifRunOutcome::kContinue) return ExitStatus(outcome);
+  lumra::KeepReportsOutOfOutputs({settings.outputFilename});
 
   // The prepared images may view the input cache's planes, so they go first.
   avifInput input(inputs, settings);

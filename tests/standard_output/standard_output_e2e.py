@@ -66,6 +66,34 @@ NAMED_OUTPUT_CASES = [
      "failed to open gainmap metadata file: {name}\n", "{out}.cfg"),
 ]
 
+# Commands that print reports on standard output while they write {output}. When {output} is
+# standard output itself, the reports go to standard error and the output gets the bytes of the
+# reference file in the last column, whatever standard output is. A command that takes the output
+# format from the output (its content, else its extension) can name /dev/stdout only when that is a
+# file holding an image already.
+REPORT_SHARING_CASES = [
+    ("ovoenc", ["-s", "10", "{png}", "{output}"], "{out}.avif"),
+    ("ovoenc", ["-s", "10", "{png}", "-o", "{output}"], "{out}.avif"),
+    ("ovodec", ["{avif}", "{output}"], "{out}.png"),
+    ("ovogain", ["combine", "{sdr}", "{hdr}", "{output}", "--speed", "10", "--cicp-alternate", "9/16/9"],
+     "{out}.avif"),
+    ("ovogain", ["swapbase", "{gainmap}", "{output}", "--speed", "10"], "{out}.avif"),
+    ("ovogain", ["tonemap", "{gainmap}", "{output}", "--headroom", "1"], "{out}.png"),
+    ("ovogain", ["extractgainmap", "{gainmap}", "{output}"], "{out}.png"),
+    ("gainpair", ["-m", "0", "-p", "{p010}", "-a", "0", "-w", W, "-h", H, "-e", "1", "-z", "{output}"],
+     "{out}.jpg"),
+]
+FORMAT_FROM_OUTPUT = {"ovodec", "tonemap", "extractgainmap"}
+
+# How standard output is given to a run in those cases: (name, how the file is opened, whether it
+# holds the reference bytes first, the output argument; {target} is that file's own name).
+SHARING_TARGETS = [("pipe", None, False, name) for name in STANDARD_OUTPUT_NAMES] + [
+    ("new file", "wb", False, "/dev/stdout"),
+    ("new file, by its own name", "wb", False, "{target}"),
+    ("existing file, appended", "ab", True, "/dev/stdout"),
+    ("existing file, read and written", "r+b", True, "/dev/fd/1"),
+]
+
 
 def loss_report(program, message, reason):
     """What a case prints on standard error when its standard output fails with `reason`."""
@@ -230,6 +258,46 @@ class StandardOutputTest(unittest.TestCase):
             ran += 1
         self.assertGreater(ran, 0, "no program is built")
 
+    def test_reports_stay_out_of_an_output_that_is_standard_output(self):
+        ran = 0
+        for program, args, reference in REPORT_SHARING_CASES:
+            if not built(program):
+                continue
+            reference = reference.format(**self.files)
+            target = os.path.join(self.tmp, "target" + os.path.splitext(reference)[1])
+
+            def command(output):
+                return self.command(program, [str(a).replace("{output}", output) for a in args])
+
+            # An ordinary output file: the reports stay on standard output.
+            status, report, stderr = self.run_to(command(reference), subprocess.PIPE)
+            self.assertEqual(status, 0, stderr)
+            self.assertNotEqual(report, b"")
+            self.assertNotIn(report.decode(), stderr)
+            with open(reference, "rb") as f:
+                expected = f.read()
+            os.remove(reference)
+            for how, mode, existing, name in SHARING_TARGETS:
+                if ({program, args[0]} & FORMAT_FROM_OUTPUT) and name.startswith("/") and not existing:
+                    continue
+                name = name.format(target=target)
+                with self.subTest(program=program, args=args, standard_output=how, name=name):
+                    moved_report = report.decode().replace(reference, name)
+                    if mode is None:
+                        status, out, stderr = self.run_to(command(name), subprocess.PIPE)
+                    else:
+                        with open(target, "wb") as f:
+                            f.write(expected if existing else b"")
+                        with open(target, mode) as f:
+                            status, _, stderr = self.run_to(command(name), f)
+                        with open(target, "rb") as f:
+                            out = f.read()
+                        os.remove(target)
+                    self.assertEqual(status, 0, stderr)
+                    self.assertEqual(out, expected)
+                    self.assertEqual(stderr.count(moved_report), 1, stderr)
+            ran += 1
+        self.assertGreater(ran, 0, "no program is built")
 
 if __name__ == "__main__":
     unittest.main()
