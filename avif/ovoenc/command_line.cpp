@@ -11,6 +11,7 @@
 #include "avif/io/cpu_count.h"
 #include "avif/io/dump.h"
 #include "avif/io/read_image.h"
+#include "avif/ovoenc/film_grain_table.h"
 #include "avif/ovoenc/help.h"
 #include "avif/ovoenc/value_parsing.h"
 
@@ -204,6 +205,13 @@ avifRunOutcome Parser::ParseUpdatableOption(bool* handled) {
     if (!TakeValue(&value) || !target(&settings)) return failure;
     const char* equals = strchr(value, '=');
     const size_t keyLength = equals ? static_cast<size_t>(equals - value) : strlen(value);
+    if (ovoIsFilmGrainTableKey({value, keyLength})) {
+      const char* table = equals ? equals + 1 : "";
+      if (const int error = ovoFilmGrainTableError(table)) {
+        fprintf(stderr, "ERROR: Unable to read film grain table: %s (%s)\n", table, strerror(error));
+        return failure;
+      }
+    }
     if (!ovoCodecSpecificOptionsAddKeyValue(&settings->codecSpecificOptions, value, keyLength,
                                             equals ? equals + 1 : "")) {
       fprintf(stderr, "ERROR: Out of memory when setting codec specific option: %s\n", value);

@@ -3,6 +3,7 @@ where updatable settings land."""
 
 import os
 import re
+import threading
 import unittest
 
 import numpy as np
@@ -26,9 +27,11 @@ class OvoencTestCase(lumra_test.ProgramTestCase):
         fx.write_y4m(self.path("ten.y4m"), 64, 64, frames=1, tag="C420p10", depth=10)
         with open(self.path("text.png"), "w") as f:
             f.write("not an image at all\n")
+        os.symlink("missing.tbl", self.path("dangling.tbl"))
+        os.mkdir(self.path("folder.tbl"))
 
-    def ovoenc(self, *args, stdin=b""):
-        return self.run_program("ovoenc", *args, stdin=stdin, cwd=self.tmp)
+    def ovoenc(self, *args, stdin=b"", timeout=600):
+        return self.run_program("ovoenc", *args, stdin=stdin, cwd=self.tmp, timeout=timeout)
 
 
 class HelpAndVersion(OvoencTestCase):
@@ -106,6 +109,15 @@ BAD_COMMAND_LINES = [
     (["--exif", "missing.exif", "a.png", "out.avif"], "ERROR: Unable to read Exif metadata: missing.exif\n"),
     (["--xmp", "missing.xmp", "a.png", "out.avif"], "ERROR: Unable to read XMP metadata: missing.xmp\n"),
     (["--icc", "missing.icc", "a.png", "out.avif"], "ERROR: Unable to read ICC profile: missing.icc\n"),
+    # The codec library would carry on without a film grain table it cannot read.
+    (["-a", "film-grain-table=missing.tbl", "a.png", "out.avif"],
+     "ERROR: Unable to read film grain table: missing.tbl (No such file or directory)\n"),
+    (["-a", "c:film-grain-table=dangling.tbl", "a.png", "out.avif"],
+     "ERROR: Unable to read film grain table: dangling.tbl (No such file or directory)\n"),
+    (["-a:u", "alpha:film-grain-table=folder.tbl", "a.png", "b.png", "out.avif"],
+     "ERROR: Unable to read film grain table: folder.tbl (Is a directory)\n"),
+    (["-a", "film-grain-table", "a.png", "out.avif"],
+     "ERROR: Unable to read film grain table:  (No such file or directory)\n"),
     (["a.png", "b.png", "--stdin", "out.avif"],
      "ERROR: there cannot be any other input if --stdin is specified\n"),
     (["--stdin", "a.png", "out.avif"],
@@ -210,6 +222,64 @@ class BadCommandLines(OvoencTestCase):
         stderr = result.stderr.decode()
         self.assertIn("ERROR: Couldn't read Y4M file from standard input\n", stderr)
         self.assertIn("Specify --input-format if the standard input is not Y4M\n", stderr)
+
+
+# One entry for every frame: luma grain with a flat scaling, no chroma grain, no autoregression
+# beyond lag 3's zero coefficients.
+GRAIN_TABLE = (
+    "filmgrn1\n"
+    "E 0 9223372036854775807 1 1234 1\n"
+    "\tp 3 7 0 11 0 1 128 192 256 128 192 256\n"
+    "\tsY 2  0 20 255 20\n"
+    "\tsCb 0\n"
+    "\tsCr 0\n"
+    "\tcY" + " 0" * 24 + "\n"
+    "\tcCb" + " 0" * 25 + "\n"
+    "\tcCr" + " 0" * 25 + "\n").encode()
+
+
+class FilmGrainTables(OvoencTestCase):
+    def encode(self, *options):
+        result = self.ovoenc(*FAST, *options, "a.png", "out.avif", timeout=60)
+        self.assertSucceeds(result)
+        with open(self.path("out.avif"), "rb") as f:
+            data = f.read()
+        os.remove(self.path("out.avif"))
+        return data
+
+    def test_a_readable_table_is_left_to_the_library_and_a_fifo_is_read_once(self):
+        with open(self.path("grain.tbl"), "wb") as f:
+            f.write(GRAIN_TABLE)
+        with_table = self.encode("-a", "film-grain-table=grain.tbl")
+        self.assertNotEqual(with_table, self.encode())
+
+        fifo = self.path("grain.fifo")
+        os.mkfifo(fifo)
+
+        def feed():
+            with open(fifo, "wb") as f:
+                f.write(GRAIN_TABLE)
+
+        writer = threading.Thread(target=feed, daemon=True)
+        writer.start()
+        try:
+            self.assertEqual(self.encode("-a", "film-grain-table=grain.fifo"), with_table)
+        finally:
+            # A writer the program never met is let go by a reader of our own.
+            released = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            writer.join(10)
+            os.close(released)
+
+    @unittest.skipIf(os.geteuid() == 0, "root can read a file without read permission")
+    def test_a_table_without_read_permission_is_refused(self):
+        with open(self.path("locked.tbl"), "wb") as f:
+            f.write(GRAIN_TABLE)
+        os.chmod(self.path("locked.tbl"), 0)
+        result = self.ovoenc(*FAST, "-a", "film-grain-table=locked.tbl", "a.png", "out.avif")
+        self.assertFailsCleanly(result)
+        self.assertEqual(result.stderr.decode(),
+                         "ERROR: Unable to read film grain table: locked.tbl (Permission denied)\n")
+        self.assertFalse(os.path.exists(self.path("out.avif")))
 
 
 class UpdatableSettings(OvoencTestCase):
