@@ -17,12 +17,14 @@ EXIT_TIMEOUT = 60 if lt.SANITIZED else 20
 
 class Display:
     """An Xvfb server on a display number it picks itself (-displayfd), so parallel tests never
-    collide."""
+    collide. It never resets (-noreset): by default the server resets when its last client leaves,
+    as between two dialogs of one test, and drops a connection that xdotool makes meanwhile."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""

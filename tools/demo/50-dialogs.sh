@@ -15,9 +15,10 @@ fi
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%6.3f", b - a }'; }
 
-# Xvfb picks a free display number itself and writes it to descriptor 3.
+# Xvfb picks a free display number itself and writes it to descriptor 3. -noreset: the server
+# would otherwise reset when its last client leaves and drop a connection made meanwhile.
 display_file="$out/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb=$!
 dialog=
 cleanup() {
