@@ -15,7 +15,8 @@ namespace lumra {
 bool NamesStandardOutput(const char* path);
 
 // When any of `outputs` names standard output, everything the program prints on standard output
-// (printf, std::cout) goes to standard error from here to the end of the run. Otherwise nothing
+// (printf, and std::cout once CheckStandardOutputAtExit has installed its buffer, as every program
+// does first thing) goes to standard error from here to the end of the run. Otherwise nothing
 // changes. Null entries are skipped.
 void KeepReportsOutOfOutputs(std::initializer_list<const char*> outputs);
 

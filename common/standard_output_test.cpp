@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,8 +170,12 @@ TEST(ReportStream, ReportsLeaveAStandardOutputThatIsTheOutput) {
     bool moved;
   };
   const std::vector<Case> cases = {
-      {"/dev/stdout", true},      {"/dev/fd/1", true},  {"/proc/self/fd/1", true},
-      {"/nonexistent/out.avif", false}, {"/dev/null", false}, {nullptr, false},
+      {"/dev/stdout", true},
+      {"/dev/fd/1", true},
+      {"/proc/self/fd/1", true},
+      {"/nonexistent/out.avif", false},
+      {"/dev/null", false},
+      {nullptr, false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunChild(Target::kPipe, [&] {
