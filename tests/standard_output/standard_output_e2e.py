@@ -277,9 +277,10 @@ class StandardOutputTest(unittest.TestCase):
             with open(reference, "rb") as f:
                 expected = f.read()
             os.remove(reference)
+            format_from_output = bool({program, args[0]} & FORMAT_FROM_OUTPUT)
             for how, mode, existing, name in SHARING_TARGETS:
-                if ({program, args[0]} & FORMAT_FROM_OUTPUT) and name.startswith("/") and not existing:
-                    continue
+                if format_from_output and not existing and name != "{target}":
+                    continue  # /dev/stdout has no extension, and there is no image to judge yet
                 name = name.format(target=target)
                 with self.subTest(program=program, args=args, standard_output=how, name=name):
                     moved_report = report.decode().replace(reference, name)
