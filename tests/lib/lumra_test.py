@@ -6,6 +6,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import threading
 import unittest
 import zlib
 
@@ -22,6 +23,38 @@ def program(name):
 def run(args, stdin=None, timeout=600, cwd=None, env=None):
     """Runs a command and returns the CompletedProcess with bytes stdout/stderr."""
     return subprocess.run(args, input=stdin, capture_output=True, timeout=timeout, cwd=cwd, env=env)
+
+
+class FifoPeer:
+    """The other end of a FIFO, in a thread: it writes `data` into the FIFO, or (data None) reads
+    the FIFO whole into `received`. finish() ends it even when the program never opened the FIFO,
+    by opening the far end without blocking."""
+
+    def __init__(self, path, data=None):
+        self.path, self.data, self.received = path, data, None
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        try:
+            if self.data is None:
+                with open(self.path, "rb") as f:
+                    self.received = f.read()
+            else:
+                with open(self.path, "wb") as f:
+                    f.write(self.data)
+        except OSError:
+            pass  # the program closed its end early; the bytes compared then tell
+
+    def finish(self):
+        self.thread.join(0.5)
+        while self.thread.is_alive():
+            try:
+                fd = os.open(self.path, (os.O_RDONLY if self.data is not None else os.O_WRONLY) | os.O_NONBLOCK)
+                os.close(fd)
+            except OSError:
+                pass
+            self.thread.join(0.5)
 
 
 class ProgramTestCase(unittest.TestCase):

@@ -7,7 +7,6 @@ import os
 import shutil
 import sys
 import tempfile
-import threading
 import unittest
 
 import lumra_test as lt
@@ -18,38 +17,6 @@ import ovogain_fixtures  # noqa: E402  (the gain-map scene of the ovogain tests)
 W = H = 32
 TIMEOUT = 60
 EXTENSIONS = ("png", "jpg", "y4m")
-
-
-class FifoPeer:
-    """The other end of a FIFO, in a thread: it writes `data` into the FIFO, or (data None) reads
-    the FIFO whole into `received`. finish() ends it even when the program never opened the FIFO,
-    by opening the far end without blocking."""
-
-    def __init__(self, path, data=None):
-        self.path, self.data, self.received = path, data, None
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _run(self):
-        try:
-            if self.data is None:
-                with open(self.path, "rb") as f:
-                    self.received = f.read()
-            else:
-                with open(self.path, "wb") as f:
-                    f.write(self.data)
-        except OSError:
-            pass  # the program closed its end early; the bytes compared then tell
-
-    def finish(self):
-        self.thread.join(0.5)
-        while self.thread.is_alive():
-            try:
-                fd = os.open(self.path, (os.O_RDONLY if self.data is not None else os.O_WRONLY) | os.O_NONBLOCK)
-                os.close(fd)
-            except OSError:
-                pass
-            self.thread.join(0.5)
 
 
 class NonRegularPathsTest(unittest.TestCase):
@@ -90,7 +57,7 @@ class NonRegularPathsTest(unittest.TestCase):
         """Runs `command` with a FIFO at `name` fed with `data` (or read whole when None); returns the
         result and what came out of the FIFO."""
         fifo = self.fresh_fifo(name)
-        peer = FifoPeer(fifo, data)
+        peer = lt.FifoPeer(fifo, data)
         try:
             result = lt.run([str(a).replace("{fifo}", fifo) for a in command], timeout=TIMEOUT, cwd=self.tmp)
         finally:

@@ -3,7 +3,6 @@ where updatable settings land."""
 
 import os
 import re
-import threading
 import unittest
 
 import numpy as np
@@ -255,20 +254,11 @@ class FilmGrainTables(OvoencTestCase):
 
         fifo = self.path("grain.fifo")
         os.mkfifo(fifo)
-
-        def feed():
-            with open(fifo, "wb") as f:
-                f.write(GRAIN_TABLE)
-
-        writer = threading.Thread(target=feed, daemon=True)
-        writer.start()
+        writer = lumra_test.FifoPeer(fifo, GRAIN_TABLE)
         try:
             self.assertEqual(self.encode("-a", "film-grain-table=grain.fifo"), with_table)
         finally:
-            # A writer the program never met is let go by a reader of our own.
-            released = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-            writer.join(10)
-            os.close(released)
+            writer.finish()
 
     @unittest.skipIf(os.geteuid() == 0, "root can read a file without read permission")
     def test_a_table_without_read_permission_is_refused(self):
